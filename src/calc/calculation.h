@@ -1,0 +1,39 @@
+#pragma once
+// The pure half of the calculation command: how the curves are sampled and
+// how the three result texts read. The dialog feeds the chart and controls.
+
+#include <cstdint>
+#include <string>
+
+#include "calc/decay_model.h"
+
+// Shown in place of a number that has no value: 0/0 when both ratio parts are
+// 0, or an infinite ratio when the Cs-137 part is 0.
+inline constexpr const char* kUndefinedValueText = "計算不能";
+
+// Curve sampling for a span of `days` (release to the later date): point i
+// lies `i * step` days after the release. Never more than 2047 points.
+struct SamplingPlan {
+    int32_t pointCount;
+    int64_t stepDays;
+};
+SamplingPlan PlanSampling(double spanDays);
+
+struct ResultTexts {
+    std::string measure;  // control 1025
+    std::string calc;     // control 1026
+    std::string elapsed;  // control 1029
+};
+ResultTexts FormatResultTexts(const DecayResult& r, double tmDays, double tcDays);
+
+// printf-style formatting of one real, or kUndefinedValueText for NaN and
+// infinities, which the C library would print differently on each platform.
+std::string FormatValue(const char* format, double value);
+
+// The two curve values s days after the release, in the scale of the ratio:
+// series 1 is Cs-137 alone, series 2 Cs-137 plus Cs-134.
+struct CurveValues {
+    double cs137;
+    double total;
+};
+CurveValues EvaluateCurves(double ratio137, double ratio134, double sDays);

@@ -1,0 +1,34 @@
+#pragma once
+
+// Half-lives in days.
+inline constexpr double HalfLifeCs137Days = 11018.533275;
+inline constexpr double HalfLifeCs134Days = 754.1682;
+inline constexpr double DaysPerYear = 365.25;
+
+// Share of the activity left after t days (t may be negative: above 1).
+double DecayFactor(double tDays, double halfLifeDays);
+
+// Activities in the scale of the release ratio, t days after the release.
+double RelativeCs137(double ratio137, double tDays);
+double RelativeCs134(double ratio134, double tDays);
+
+// Everything the model derives from one measurement. Activities in Bq; the
+// ratios are Cs-134 per unit of Cs-137. A release-ratio part of 0 can leave
+// values that are NaN or infinite: the caller decides how to show them.
+struct DecayResult {
+    double relativeTotal;   // S
+    double measured137;     // M137
+    double measured134;     // M134
+    double release137;      // A137
+    double release134;      // A134
+    double ratioMeasure;    // rho m
+    double releaseTotal;    // Atot
+    double forecast137;     // C137
+    double forecast134;     // C134
+    double ratioForecast;   // rho c
+    double forecastTotal;   // Ctot
+};
+
+// tm, tc: days from the release to the measurement and to the calculation date.
+DecayResult EvaluateDecayModel(double ratio137, double ratio134, double totalBq,
+                               double tmDays, double tcDays);

@@ -1,0 +1,191 @@
+#include "graph/graph_model.h"
+
+#include <cstring>
+#include <new>
+
+#include "calc/saturate.h"
+
+namespace {
+
+std::unique_ptr<double[]> AllocateZeroed(int n)
+{
+    // A failed allocation leaves the buffer absent: the chart then shows less,
+    // but nothing indexes memory that is not there.
+    return std::unique_ptr<double[]>(new (std::nothrow) double[static_cast<size_t>(n)]());
+}
+
+void CopyTitle(char (&dst)[64], const char* text)
+{
+    if (text == nullptr) text = "";
+    const size_t len = strnlen(text, 63);
+    std::memcpy(dst, text, len);
+    dst[len] = '\0';
+}
+
+void FoldRange(const double* values, int count, double* min, double* max)
+{
+    for (int i = 0; i < count; ++i) {
+        const double v = values[i];
+        if (v <= *min) *min = v;
+        if (v >= *max) *max = v;
+    }
+}
+
+} // namespace
+
+CGraphModel::CGraphModel()
+{
+    UpdateTickSteps();
+}
+
+CGraphModel::~CGraphModel() = default;
+
+void CGraphModel::SetPointCount(int n)
+{
+    if (n < 0) n = 0;
+    if (n > m_pointCount) FreeData();
+    if (n > 0) {
+        if (!m_x) m_x = AllocateZeroed(n);
+        if (!m_y[0]) m_y[0] = AllocateZeroed(n);
+        if (!m_x || !m_y[0]) {
+            FreeData();
+            return;
+        }
+    }
+    m_pointCount = n;
+}
+
+void CGraphModel::FreeData()
+{
+    m_x.reset();
+    for (auto& y : m_y) y.reset();
+    m_pointCount = 0;
+}
+
+void CGraphModel::SetX(int index, double value)
+{
+    if (index < 0 || index >= m_pointCount || !m_x) return;
+    m_x[index] = value;
+}
+
+void CGraphModel::SetY(int series, int index, double value)
+{
+    if (index < 0 || index >= m_pointCount) return;
+    auto& buffer = m_y[series];
+    if (!buffer) buffer = AllocateZeroed(m_pointCount);
+    if (!buffer) return;
+    buffer[index] = value;
+}
+
+void CGraphModel::SetY1(int index, double value) { SetY(0, index, value); }
+void CGraphModel::SetY2(int index, double value) { SetY(1, index, value); }
+
+void CGraphModel::ShowSeries1(BOOL shown) { m_seriesVisible[0] = shown; }
+void CGraphModel::ShowSeries2(BOOL shown) { m_seriesVisible[1] = shown; }
+
+void CGraphModel::ShowSeries(BOOL s1, BOOL s2, BOOL s3, BOOL s4, BOOL redraw)
+{
+    m_seriesVisible[0] = s1;
+    m_seriesVisible[1] = s2;
+    m_seriesVisible[2] = s3;
+    m_seriesVisible[3] = s4;
+    if (redraw) RequestRepaint();
+}
+
+void CGraphModel::SetYRange(double lower, double upper)
+{
+    m_yMin = lower;
+    m_yMax = upper;
+}
+
+void CGraphModel::GetYRange(double* lower, double* upper) const
+{
+    *lower = m_yMin;
+    *upper = m_yMax;
+}
+
+void CGraphModel::SetMarker1(const char* label, double x)
+{
+    m_markerLabel[0] = label ? label : "";
+    m_markerX[0] = x;
+}
+
+void CGraphModel::SetMarker2(const char* label, double x)
+{
+    m_markerLabel[1] = label ? label : "";
+    m_markerX[1] = x;
+}
+
+void CGraphModel::SetXTitle(const char* text) { CopyTitle(m_xTitle, text); }
+void CGraphModel::SetYTitle(const char* text) { CopyTitle(m_yTitle, text); }
+void CGraphModel::SetSeriesName1(const char* text) { m_seriesName[0] = text ? text : ""; }
+void CGraphModel::SetSeriesName2(const char* text) { m_seriesName[1] = text ? text : ""; }
+void CGraphModel::SetSeriesColor1(COLORREF colour) { m_seriesColor[0] = colour; }
+void CGraphModel::SetSeriesColor2(COLORREF colour) { m_seriesColor[1] = colour; }
+void CGraphModel::SetSeriesPenStyle1(int style) { m_seriesPenStyle[0] = style; }
+void CGraphModel::SetSeriesPenStyle2(int style) { m_seriesPenStyle[1] = style; }
+void CGraphModel::SetPointMarks(BOOL on) { m_showPointMarks = on; }
+
+void CGraphModel::GetXDataRange(double* min, double* max) const
+{
+    double lo = kScanStartMin;
+    double hi = kScanStartMax;
+    if (m_x) FoldRange(m_x.get(), m_pointCount, &lo, &hi);
+    *min = lo;
+    *max = hi;
+}
+
+void CGraphModel::GetYDataRange(double* min, double* max) const
+{
+    double lo = kScanStartMin;
+    double hi = kScanStartMax;
+    for (int k = 0; k < kSeriesCount; ++k) {
+        if (!m_y[k] || !m_seriesVisible[k]) continue;
+        FoldRange(m_y[k].get(), m_pointCount, &lo, &hi);
+    }
+    *min = lo;
+    *max = hi;
+}
+
+void CGraphModel::Rescale(BOOL autoRange)
+{
+    if (autoRange) {
+        GetXDataRange(&m_xMin, &m_xMax);
+        GetYDataRange(&m_yMin, &m_yMax);
+        if (m_yMin != m_yMax) {
+            // With no data this overflows to an infinite, inverted range.
+            const double d = (m_yMax - m_yMin) * 0.1;
+            m_yMax = m_yMax + d;
+            m_yMin = m_yMin - d;
+        } else {
+            m_yMax = m_yMax + 1.0;
+        }
+    }
+    UpdateTickSteps();
+}
+
+bool FindTickStep(double range, int divisions, double* step)
+{
+    double h = 1.0;
+    for (int i = 0; i < 8; ++i, h *= 10.0) {
+        const double product = h * range;
+        // A product beyond 32 bits counts as too small, like the rest.
+        if (!tovela::FitsInt32(product)) continue;
+        const int32_t o = static_cast<int32_t>(product);
+        if (o >= 10) {
+            *step = static_cast<double>(5 * (o / 5)) / h / divisions;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CGraphModel::UpdateTickSteps()
+{
+    const double dx = m_xMax - m_xMin;
+    double dy = m_yMax - m_yMin;
+    if (dy == 0) dy = 1;
+    if (!(dx > 0)) return;
+    FindTickStep(dx, m_divisions, &m_xStep);
+    FindTickStep(dy, m_divisions, &m_yStep);
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The chart's data: buffers, series settings, axis ranges and grid steps.
+// No toolkit header here; the widget derives from this class and its paint
+// reads these members directly.
+
+#include <memory>
+#include <string>
+
+#include "platform/gdi/gdi_types.h"
+
+class CGraphModel {
+public:
+    static constexpr int kSeriesCount = 4;
+    // Range-scan start values: an empty scan yields min > max.
+    static constexpr double kScanStartMin = 1.7e308;
+    static constexpr double kScanStartMax = -1.7e308;
+
+    CGraphModel();
+    virtual ~CGraphModel();
+    CGraphModel(const CGraphModel&) = delete;
+    CGraphModel& operator=(const CGraphModel&) = delete;
+
+    // Buffers only grow: a larger count drops every buffer (and all values),
+    // a smaller or equal one keeps them.
+    void SetPointCount(int n);
+    void FreeData();
+    // Indices outside 0 .. m_pointCount-1 are ignored.
+    void SetX(int index, double value);
+    void SetY1(int index, double value);
+    void SetY2(int index, double value);
+
+    void ShowSeries1(BOOL shown);
+    void ShowSeries2(BOOL shown);
+    void ShowSeries(BOOL s1, BOOL s2, BOOL s3, BOOL s4, BOOL redraw);
+
+    void SetYRange(double lower, double upper);
+    void GetYRange(double* lower, double* upper) const;
+    void SetMarker1(const char* label, double x);
+    void SetMarker2(const char* label, double x);
+    // Keeps at most 63 bytes; the cut may fall inside a multi-byte character.
+    void SetXTitle(const char* text);
+    void SetYTitle(const char* text);
+    void SetSeriesName1(const char* text);
+    void SetSeriesName2(const char* text);
+    void SetSeriesColor1(COLORREF colour);
+    void SetSeriesColor2(COLORREF colour);
+    void SetSeriesPenStyle1(int style);
+    void SetSeriesPenStyle2(int style);
+    void SetPointMarks(BOOL on);
+
+    void GetXDataRange(double* min, double* max) const;
+    void GetYDataRange(double* min, double* max) const;
+    void Rescale(BOOL autoRange);
+    void UpdateTickSteps();
+
+protected:
+    // Asks the window for a repaint; the model alone has no window.
+    virtual void RequestRepaint() {}
+
+    RECT m_margin{50, 32, 10, 32};
+    int m_pointCount = 0;
+    COLORREF m_seriesColor[kSeriesCount] = {0x000000, 0x000000, 0x0000FF, 0x0000FF};
+    int m_seriesPenStyle[kSeriesCount] = {PS_SOLID, PS_DOT, PS_SOLID, PS_DOT};
+    std::string m_seriesName[kSeriesCount];
+    std::string m_markerLabel[2];
+    double m_markerX[2] = {kScanStartMax, kScanStartMax};
+    COLORREF m_backColor = 0xFFFFFF;
+    COLORREF m_foreColor = 0x000000;
+    int m_backMode = OPAQUE;
+    char m_xTitle[64] = {};
+    char m_yTitle[64] = {};
+    // Owned, zero-filled at allocation; null when absent. Each holds at least
+    // m_pointCount values.
+    std::unique_ptr<double[]> m_x;
+    std::unique_ptr<double[]> m_y[kSeriesCount];
+    double m_xMin = 0.0, m_xMax = 0.0;
+    double m_yMin = 0.0, m_yMax = 0.0;
+    double m_xStep = 10.0, m_yStep = 10.0;
+    BOOL m_showPointMarks = TRUE;
+    int m_labelFontHeight = 12;
+    int m_divisions = 10;
+    double m_xScale = 1.0, m_yScale = 1.0;
+    RECT m_clientRect{0, 0, 0, 0};
+    POINT m_xAxisEnd{0, 0};
+    POINT m_origin{0, 0};
+    POINT m_yAxisEnd{0, 0};
+    BOOL m_seriesVisible[kSeriesCount] = {TRUE, TRUE, TRUE, TRUE};
+
+private:
+    void SetY(int series, int index, double value);
+};
+
+// Grid step for a range: the first h in 1, 10, ..., 10^7 with trunc(h * range)
+// >= 10 gives (o rounded down to a multiple of 5) / h / divisions. Returns
+// false when no h fits (a range of 2^31 and more, or about 1e-6 and less).
+bool FindTickStep(double range, int divisions, double* step);
