@@ -189,3 +189,23 @@ void CGraphModel::UpdateTickSteps()
     FindTickStep(dx, m_divisions, &m_xStep);
     FindTickStep(dy, m_divisions, &m_yStep);
 }
+
+void CGraphModel::UpdateLayout(const RECT& client)
+{
+    m_clientRect = client;
+    m_origin = {client.left + m_margin.left, client.bottom - m_margin.bottom};
+    m_xAxisEnd = {client.right - m_margin.right, client.bottom - m_margin.bottom};
+    m_yAxisEnd = {client.left + m_margin.left, client.top + m_margin.top};
+    const double w = static_cast<double>(m_xAxisEnd.x) - m_origin.x;
+    const double h = static_cast<double>(m_origin.y) - m_yAxisEnd.y;
+    if (m_xMax - m_xMin != 0) m_xScale = w / (m_xMax - m_xMin);
+    if (m_yMax - m_yMin != 0) m_yScale = h / (m_yMax - m_yMin);
+    else m_yScale = 1.0;
+}
+
+POINT CGraphModel::DataToPixel(double x, double y) const
+{
+    const int64_t px = int64_t{m_origin.x} + tovela::SaturatingTrunc((x - m_xMin) * m_xScale);
+    const int64_t py = int64_t{m_origin.y} - tovela::SaturatingTrunc((y - m_yMin) * m_yScale);
+    return {tovela::SaturatingTrunc(static_cast<double>(px)), tovela::SaturatingTrunc(static_cast<double>(py))};
+}

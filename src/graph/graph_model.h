@@ -53,6 +53,12 @@ public:
     void Rescale(BOOL autoRange);
     void UpdateTickSteps();
 
+    // Places the plot area in a client rectangle and sets the pixel scales.
+    // A zero x range keeps the previous x scale; a zero y range gives 1.0.
+    void UpdateLayout(const RECT& client);
+    // Client pixel of a data point under the last layout; saturates far away.
+    POINT DataToPixel(double x, double y) const;
+
 protected:
     // Asks the window for a repaint; the model alone has no window.
     virtual void RequestRepaint() {}

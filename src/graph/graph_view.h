@@ -1,0 +1,37 @@
+#pragma once
+// The chart control: the data model plus the window it draws into.
+
+#include "graph/graph_model.h"
+#include "platform/ui/wnd.h"
+
+class CGraphView : public CStatic, public CGraphModel {
+public:
+    CGraphView();
+    ~CGraphView() override;
+
+    using CGraphModel::UpdateLayout;
+    // Layout from the control's current client rectangle.
+    void UpdateLayout();
+
+    void OnPaint() override;
+    // Lays out and draws the whole chart through an off-screen bitmap, then
+    // copies it onto `dc` in one transfer.
+    void Paint(CDC& dc);
+
+    // Pressing, moving and releasing the mouse change nothing.
+    void OnLButtonDown(UINT flags, POINT p) override { CStatic::OnLButtonDown(flags, p); }
+    void OnMouseMove(UINT flags, POINT p) override { CStatic::OnMouseMove(flags, p); }
+    void OnLButtonUp(UINT flags, POINT p) override { CStatic::OnLButtonUp(flags, p); }
+
+    // Heading font shared by every chart: titles, legend, marker labels.
+    static CFont* s_titleFont;
+
+protected:
+    void RequestRepaint() override { InvalidateRect(nullptr, TRUE); }
+};
+
+// An X of 2 * half + 1 pixels centred on (x, y), with the selected pen.
+void DrawCrossMark(CDC& dc, int x, int y, int half);
+
+// Grid lines per axis at most; real charts have about twenty.
+inline constexpr int kMaxGridLines = 1000;

@@ -1,0 +1,307 @@
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+
+#include "platform/gdi/gdi.h"
+
+namespace {
+
+int g_liveObjects = 0;
+
+// Stock objects: never counted, never deleted.
+CPen& StockBlackPen()
+{
+    static CPen pen;
+    return pen;
+}
+CBrush& StockWhiteBrush()
+{
+    static CBrush brush;
+    return brush;
+}
+// Kept for the whole run (never destroyed, so no order problem at exit).
+CFont& StockSystemFont()
+{
+    static CFont* font = [] {
+        auto* f = new CFont;
+        f->m_font = MapFont("", 16, FW_BOLD, false);
+        return f;
+    }();
+    return *font;
+}
+CBitmap& StockBitmap()
+{
+    static CBitmap* bmp = [] {
+        auto* b = new CBitmap;
+        b->m_bitmap = Bitmap(1, 1, 0);
+        return b;
+    }();
+    return *bmp;
+}
+
+} // namespace
+
+int GdiLiveObjectCount() { return g_liveObjects; }
+
+CGdiObject::~CGdiObject() { DeleteObject(); }
+
+BOOL CGdiObject::DeleteObject()
+{
+    if (!m_live) return FALSE;
+    m_live = false;
+    --g_liveObjects;
+    return TRUE;
+}
+
+BOOL CGdiObject::MarkCreated()
+{
+    if (!m_live) {
+        m_live = true;
+        ++g_liveObjects;
+    }
+    return TRUE;
+}
+
+BOOL CPen::CreatePen(int style, int width, COLORREF colour)
+{
+    m_pen = {style, std::clamp(width, 1, 64), RgbFromColorref(colour)};
+    return MarkCreated();
+}
+
+BOOL CBrush::CreateSolidBrush(COLORREF colour)
+{
+    m_colour = colour;
+    return MarkCreated();
+}
+
+QFont MapFont(const char* faceName, int pixelHeight, int weight, bool fixedPitch)
+{
+    const std::string face = faceName ? faceName : "";
+    QString family;
+    if (face == "ＭＳ ゴシック") family = QStringLiteral("IPAGothic");
+    else if (face == "ＭＳ Ｐゴシック") family = QStringLiteral("IPAPGothic");
+    else if (face.empty()) family = fixedPitch ? QStringLiteral("IPAGothic") : QStringLiteral("IPAPGothic");
+    else family = QString::fromStdString(face);
+    QFont f(family);
+    f.setPixelSize(std::clamp(pixelHeight, 1, 512));
+    f.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
+    f.setFixedPitch(fixedPitch);
+    f.setStyleHint(fixedPitch ? QFont::TypeWriter : QFont::AnyStyle);
+    return f;
+}
+
+BOOL CFont::CreateFont(int height, int, int, int, int weight, int italic, int underline,
+                       int strikeOut, int, int, int, int, int pitchAndFamily, const char* faceName)
+{
+    int px = height < 0 ? -height : height;
+    if (px == 0) px = 12;
+    m_font = MapFont(faceName, px, weight == 0 ? FW_NORMAL : weight, (pitchAndFamily & 3) == FIXED_PITCH);
+    m_font.setItalic(italic != 0);
+    m_font.setUnderline(underline != 0);
+    m_font.setStrikeOut(strikeOut != 0);
+    return MarkCreated();
+}
+
+BOOL CRgn::CreateRectRgnIndirect(const RECT* rect)
+{
+    m_rect = *rect;
+    return MarkCreated();
+}
+
+BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height)
+{
+    if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > (int64_t{1} << 26)) return FALSE;
+    m_bitmap = Bitmap(width, height, 0);
+    return MarkCreated();
+}
+
+CDC::CDC() = default;
+
+CDC::CDC(Bitmap* target) : m_target(target) {}
+
+CDC::~CDC() { DeleteDC(); }
+
+BOOL CDC::CreateCompatibleDC(CDC*)
+{
+    if (m_memory) return FALSE;
+    m_memory = true;
+    ++g_liveObjects;
+    m_pen = &StockBlackPen();
+    m_brush = &StockWhiteBrush();
+    m_font = &StockSystemFont();
+    m_bitmap = &StockBitmap();
+    return TRUE;
+}
+
+BOOL CDC::DeleteDC()
+{
+    if (!m_memory) return FALSE;
+    m_memory = false;
+    --g_liveObjects;
+    return TRUE;
+}
+
+CPen* CDC::SelectObject(CPen* pen)
+{
+    CPen* old = m_pen;
+    m_pen = pen;
+    return old;
+}
+
+CBrush* CDC::SelectObject(CBrush* brush)
+{
+    CBrush* old = m_brush;
+    m_brush = brush;
+    return old;
+}
+
+CFont* CDC::SelectObject(CFont* font)
+{
+    CFont* old = m_font;
+    m_font = font;
+    return old;
+}
+
+CBitmap* CDC::SelectObject(CBitmap* bitmap)
+{
+    CBitmap* old = m_bitmap;
+    m_bitmap = bitmap;
+    return old;
+}
+
+int CDC::SelectClipRgn(CRgn* region)
+{
+    m_hasClip = region != nullptr;
+    if (region) m_clip = region->m_rect;
+    return 1;
+}
+
+CGdiObject* CDC::SelectStockObject(int index)
+{
+    if (index != SYSTEM_FONT) return nullptr;
+    return SelectObject(&StockSystemFont());
+}
+
+COLORREF CDC::SetTextColor(COLORREF colour)
+{
+    const COLORREF old = m_textColour;
+    m_textColour = colour;
+    return old;
+}
+
+int CDC::SetBkMode(int mode)
+{
+    const int old = m_bkMode;
+    m_bkMode = mode;
+    return old;
+}
+
+Bitmap* CDC::Surface()
+{
+    if (m_target) return m_target;
+    if (m_memory && m_bitmap) return &m_bitmap->m_bitmap;
+    return nullptr;
+}
+
+RECT CDC::ClipRect()
+{
+    Bitmap* s = Surface();
+    RECT r{0, 0, s ? s->Width() : 0, s ? s->Height() : 0};
+    if (m_hasClip) {
+        r = {std::max(r.left, m_clip.left), std::max(r.top, m_clip.top),
+             std::min(r.right, m_clip.right), std::min(r.bottom, m_clip.bottom)};
+    }
+    return r;
+}
+
+const QFont& CDC::CurrentFont() const
+{
+    return m_font ? m_font->m_font : StockSystemFont().m_font;
+}
+
+POINT CDC::MoveTo(int x, int y)
+{
+    const POINT old = m_pos;
+    m_pos = {x, y};
+    m_dotPhase = 0;
+    return old;
+}
+
+BOOL CDC::LineTo(int x, int y)
+{
+    Bitmap* s = Surface();
+    if (s && m_pen) raster::Line(*s, ClipRect(), m_pen->m_pen, m_pos, {x, y}, &m_dotPhase);
+    m_pos = {x, y};
+    return TRUE;
+}
+
+BOOL CDC::Rectangle(int left, int top, int right, int bottom)
+{
+    Bitmap* s = Surface();
+    if (!s) return FALSE;
+    const uint32_t fill = m_brush ? RgbFromColorref(m_brush->m_colour) : 0xFFFFFF;
+    raster::Rectangle(*s, ClipRect(), m_pen ? &m_pen->m_pen : nullptr, &fill, {left, top, right, bottom});
+    return TRUE;
+}
+
+SIZE CDC::GetTextExtent(const std::string& text) const
+{
+    const QFontMetrics fm(CurrentFont());
+    return {fm.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))), fm.height()};
+}
+
+int CDC::DrawText(const std::string& text, RECT* rect, unsigned format)
+{
+    Bitmap* s = Surface();
+    if (!s || !rect || s->Width() == 0 || s->Height() == 0) return 0;
+    const SIZE ext = GetTextExtent(text);
+    const RECT& r = *rect;
+    int64_t x = r.left, y = r.top;
+    if (format & DT_RIGHT) x = int64_t{r.right} - ext.cx;
+    else if (format & DT_CENTER) x = r.left + (int64_t{r.right} - r.left - ext.cx) / 2;
+    if (format & DT_BOTTOM) y = int64_t{r.bottom} - ext.cy;
+    else if (format & DT_VCENTER) y = r.top + (int64_t{r.bottom} - r.top - ext.cy) / 2;
+    // The text is cut by its rectangle and the clip region.
+    const RECT c = ClipRect();
+    const RECT vis{std::max(c.left, r.left), std::max(c.top, r.top), std::min(c.right, r.right),
+                   std::min(c.bottom, r.bottom)};
+    if (vis.left >= vis.right || vis.top >= vis.bottom) return ext.cy;
+    if (x < -(int64_t{1} << 20) || x > (int64_t{1} << 20) || y < -(int64_t{1} << 20) || y > (int64_t{1} << 20))
+        return ext.cy;
+    const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+    if (m_bkMode == OPAQUE) raster::FillRect(*s, vis, {ix, iy, ix + ext.cx, iy + ext.cy}, 0xFFFFFF);
+    QImage image(reinterpret_cast<uchar*>(s->Bits()), s->Width(), s->Height(),
+                 static_cast<qsizetype>(s->Width()) * 4, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setClipRect(QRect(vis.left, vis.top, vis.right - vis.left, vis.bottom - vis.top));
+    p.setFont(CurrentFont());
+    p.setPen(QColor(GetRValue(m_textColour), GetGValue(m_textColour), GetBValue(m_textColour)));
+    const QFontMetrics fm(CurrentFont());
+    p.drawText(ix, iy + fm.ascent(), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    return ext.cy;
+}
+
+BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, uint32_t)
+{
+    Bitmap* src = source ? source->Surface() : nullptr;
+    if (!src || width <= 0 || height <= 0) return FALSE;
+    if (m_painter) {
+        const QImage image(reinterpret_cast<const uchar*>(src->Bits()), src->Width(), src->Height(),
+                           static_cast<qsizetype>(src->Width()) * 4, QImage::Format_RGB32);
+        m_painter->drawImage(QPoint(x, y), image, QRect(xSrc, ySrc, width, height));
+        return TRUE;
+    }
+    Bitmap* dst = Surface();
+    if (!dst) return FALSE;
+    for (int row = 0; row < height; ++row) {
+        const int64_t sy = int64_t{ySrc} + row, dy = int64_t{y} + row;
+        if (sy < 0 || sy >= src->Height() || dy < 0 || dy >= dst->Height()) continue;
+        for (int col = 0; col < width; ++col) {
+            const int64_t sx = int64_t{xSrc} + col, dx = int64_t{x} + col;
+            if (sx < 0 || sx >= src->Width() || dx < 0 || dx >= dst->Width()) continue;
+            dst->SetPixel(static_cast<int>(dx), static_cast<int>(dy), src->Pixel(static_cast<int>(sx), static_cast<int>(sy)));
+        }
+    }
+    return TRUE;
+}

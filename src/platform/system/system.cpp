@@ -1,0 +1,124 @@
+#include "platform/system/system.h"
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tovela::sys {
+
+namespace {
+std::string g_moduleOverride;
+std::function<int64_t()> g_clock;
+} // namespace
+
+std::string GetModuleFileName()
+{
+    if (!g_moduleOverride.empty()) return g_moduleOverride;
+    std::vector<char> buf(4096);
+    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0) return {};
+    return std::string(buf.data(), static_cast<size_t>(n));
+}
+
+void OverrideModuleFileName(const std::string& path) { g_moduleOverride = path; }
+
+FolderResult CreateFolder(const std::string& path)
+{
+    if (mkdir(path.c_str(), 0777) == 0) return FolderResult::Created;
+    return errno == EEXIST ? FolderResult::AlreadyExists : FolderResult::Failed;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string TitleOf(const std::string& path)
+{
+    std::string name = path.substr(FolderOf(path).size());
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return name;
+}
+
+int64_t CurrentTime()
+{
+    if (g_clock) return g_clock();
+    return static_cast<int64_t>(std::time(nullptr));
+}
+
+void OverrideClock(std::function<int64_t()> clock) { g_clock = std::move(clock); }
+
+bool LocalDate(int64_t t, CalendarDate* out)
+{
+    if (t < static_cast<int64_t>(LLONG_MIN / 2) || t > static_cast<int64_t>(LLONG_MAX / 2)) return false;
+    const time_t tt = static_cast<time_t>(t);
+    struct tm parts {};
+    if (localtime_r(&tt, &parts) == nullptr) return false;
+    // tm_year + 1900 must fit an int.
+    if (parts.tm_year > INT_MAX - 1900) return false;
+    out->year = parts.tm_year + 1900;
+    out->month = parts.tm_mon + 1;
+    out->day = parts.tm_mday;
+    return true;
+}
+
+bool IsValidUtf8(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        int extra;
+        uint32_t cp;
+        if (c < 0x80) { ++i; continue; }
+        if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1F; }
+        else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0F; }
+        else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07; }
+        else return false;
+        if (i + static_cast<size_t>(extra) >= s.size()) return false;
+        for (int k = 1; k <= extra; ++k) {
+            const auto cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        // Overlong forms, surrogates and values above U+10FFFF are not UTF-8.
+        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return true;
+}
+
+std::string Cp932ToUtf8(std::string_view text)
+{
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(text);
+    std::string out;
+    std::vector<char> buf(4 * text.size() + 16);
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    while (inLeft > 0) {
+        char* o = buf.data();
+        size_t oLeft = buf.size();
+        const size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+        out.append(buf.data(), static_cast<size_t>(o - buf.data()));
+        if (r == static_cast<size_t>(-1)) {
+            if (errno == E2BIG) continue;
+            // An unmappable or cut-off byte: mark it and go on with the next.
+            out += "\xEF\xBF\xBD";
+            ++in;
+            --inLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+} // namespace tovela::sys

@@ -1,0 +1,43 @@
+#pragma once
+// Operating-system services the program relies on: its own path, folder
+// creation, the local calendar date, code page 932. No toolkit here.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tovela::sys {
+
+// Full path of the running executable, or empty when it cannot be found.
+std::string GetModuleFileName();
+// Tests run the program's code from a temporary folder: this path then stands
+// in for the executable's. Empty restores the real one.
+void OverrideModuleFileName(const std::string& path);
+
+enum class FolderResult { Created, AlreadyExists, Failed };
+FolderResult CreateFolder(const std::string& path);
+
+// Folder part of a path, with its trailing slash ("" when there is none).
+std::string FolderOf(const std::string& path);
+// File name without folder and extension: the program's title.
+std::string TitleOf(const std::string& path);
+
+// Seconds since the epoch; replaceable so tests can fix the clock.
+int64_t CurrentTime();
+void OverrideClock(std::function<int64_t()> clock);
+
+struct CalendarDate {
+    int year;   // e.g. 2024
+    int month;  // 1..12
+    int day;    // 1..31
+};
+// Local calendar date of `t`; false when the conversion fails.
+bool LocalDate(int64_t t, CalendarDate* out);
+
+bool IsValidUtf8(std::string_view text);
+// Converts code page 932 (Shift-JIS) bytes to UTF-8; bytes it cannot map
+// become U+FFFD.
+std::string Cp932ToUtf8(std::string_view text);
+
+} // namespace tovela::sys

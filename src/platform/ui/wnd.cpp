@@ -1,0 +1,179 @@
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+
+#include "platform/ui/wnd.h"
+
+namespace {
+
+QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+} // namespace
+
+CWnd::~CWnd()
+{
+    if (auto* host = dynamic_cast<HostWidget*>(m_hWnd.data()); host && host->Handler() == this) {
+        host->SetHandler(nullptr);
+    }
+}
+
+void CWnd::SubclassWindow(QWidget* widget)
+{
+    m_hWnd = widget;
+    if (auto* host = dynamic_cast<HostWidget*>(widget)) host->SetHandler(this);
+}
+
+void CWnd::SetWindowText(const std::string& text)
+{
+    QWidget* w = m_hWnd.data();
+    if (!w) return;
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(ToQ(text));
+    else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(ToQ(text));
+    else if (auto* b = qobject_cast<QPushButton*>(w)) b->setText(ToQ(text));
+    else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(ToQ(text));
+    else w->setWindowTitle(ToQ(text));
+    w->setAccessibleDescription(ToQ(text));
+}
+
+std::string CWnd::GetWindowText() const
+{
+    QWidget* w = m_hWnd.data();
+    if (!w) return {};
+    QString t;
+    if (auto* e = qobject_cast<QLineEdit*>(w)) t = e->text();
+    else if (auto* l = qobject_cast<QLabel*>(w)) t = l->text();
+    else if (auto* b = qobject_cast<QPushButton*>(w)) t = b->text();
+    else if (auto* c = qobject_cast<QComboBox*>(w)) t = c->currentText();
+    else t = w->windowTitle();
+    return t.toStdString();
+}
+
+void CWnd::GetClientRect(RECT* rect) const
+{
+    const QWidget* w = m_hWnd.data();
+    *rect = {0, 0, w ? w->width() : 0, w ? w->height() : 0};
+}
+
+void CWnd::InvalidateRect(const RECT* rect, BOOL)
+{
+    QWidget* w = m_hWnd.data();
+    if (!w) return;
+    if (rect) w->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+    else w->update();
+}
+
+void CWnd::EnableWindow(BOOL enable)
+{
+    if (m_hWnd) m_hWnd->setEnabled(enable != 0);
+}
+
+BOOL CWnd::IsWindowEnabled() const { return m_hWnd && m_hWnd->isEnabled() ? TRUE : FALSE; }
+
+void CWnd::SetFocus()
+{
+    if (!m_hWnd) return;
+    m_hWnd->setFocus(Qt::OtherFocusReason);
+    if (auto* e = qobject_cast<QLineEdit*>(m_hWnd.data())) e->selectAll();
+}
+
+int CComboBox::AddString(const std::string& text)
+{
+    auto* c = qobject_cast<QComboBox*>(m_hWnd.data());
+    if (!c) return -1;
+    c->addItem(ToQ(text));
+    return c->count() - 1;
+}
+
+int CComboBox::GetCount() const
+{
+    auto* c = qobject_cast<QComboBox*>(m_hWnd.data());
+    return c ? c->count() : 0;
+}
+
+int CComboBox::GetCurSel() const
+{
+    auto* c = qobject_cast<QComboBox*>(m_hWnd.data());
+    return c ? c->currentIndex() : -1;
+}
+
+int CComboBox::SetCurSel(int index)
+{
+    auto* c = qobject_cast<QComboBox*>(m_hWnd.data());
+    if (!c) return -1;
+    if (index < 0 || index >= c->count()) {
+        c->setCurrentIndex(-1);
+        return -1;
+    }
+    c->setCurrentIndex(index);
+    return index;
+}
+
+std::string CComboBox::GetLBText(int index) const
+{
+    auto* c = qobject_cast<QComboBox*>(m_hWnd.data());
+    if (!c || index < 0 || index >= c->count()) return {};
+    return c->itemText(index).toStdString();
+}
+
+CPaintDC::CPaintDC(CWnd* wnd)
+{
+    if (QWidget* w = wnd->GetSafeHwnd()) {
+        m_paint = std::make_unique<QPainter>(w);
+        AttachPainter(m_paint.get());
+    }
+}
+
+CPaintDC::~CPaintDC()
+{
+    AttachPainter(nullptr);
+}
+
+HostWidget::HostWidget(QWidget* parent, bool blackRect) : QWidget(parent), m_blackRect(blackRect) {}
+
+void HostWidget::paintEvent(QPaintEvent*)
+{
+    if (m_handler) {
+        m_handler->OnPaint();
+        return;
+    }
+    if (m_blackRect) {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::black);
+    }
+}
+
+namespace {
+POINT At(const QMouseEvent* e)
+{
+    const QPoint p = e->position().toPoint();
+    return {p.x(), p.y()};
+}
+} // namespace
+
+void HostWidget::mousePressEvent(QMouseEvent* e)
+{
+    if (m_handler && e->button() == Qt::LeftButton) m_handler->OnLButtonDown(0, At(e));
+    QWidget::mousePressEvent(e);
+}
+
+void HostWidget::mouseMoveEvent(QMouseEvent* e)
+{
+    if (m_handler) m_handler->OnMouseMove(0, At(e));
+    QWidget::mouseMoveEvent(e);
+}
+
+void HostWidget::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (m_handler && e->button() == Qt::LeftButton) m_handler->OnLButtonUp(0, At(e));
+    QWidget::mouseReleaseEvent(e);
+}
+
+BOOL CMenu::AppendMenu(UINT flags, UINT id, const char* text)
+{
+    m_items.push_back({flags, id, text ? text : ""});
+    return TRUE;
+}
