@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "app/vexmora_app.h"
+
+// The one application object.
+CVexmoraApp theApp;
+
+int main(int argc, char** argv) { return AfxWinMain(argc, argv); }

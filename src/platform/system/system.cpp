@@ -95,6 +95,25 @@ bool IsValidUtf8(std::string_view s)
     return true;
 }
 
+void Utf8Validator::Feed(std::string_view bytes)
+{
+    if (!m_valid) return;
+    std::string text = m_pending;
+    text.append(bytes);
+    m_pending.clear();
+    // Hold back an unfinished character at the end for the next piece.
+    size_t cut = text.size();
+    for (size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        const auto c = static_cast<unsigned char>(text[text.size() - back]);
+        if ((c & 0xC0) == 0x80) continue;
+        const size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (need > back) cut = text.size() - back;
+        break;
+    }
+    m_pending = text.substr(cut);
+    m_valid = IsValidUtf8(std::string_view(text).substr(0, cut));
+}
+
 std::string Cp932ToUtf8(std::string_view text)
 {
     iconv_t cd = iconv_open("UTF-8", "CP932");

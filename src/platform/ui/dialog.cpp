@@ -336,13 +336,13 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent)
     }
     case ControlKind::Static:
         if ((c.style & 0x1F) == SS_BLACKRECT) return new HostWidget(parent, true);
-        auto* l = new QLabel(parent);
+        auto* l = new FitLabel(parent);
+        l->setMargin(0);
         if (c.iconId != 0) {
             if (QIcon* icon = LoadIconResource(c.iconId)) l->setPixmap(icon->pixmap(32, 32));
         } else {
             l->setText(text);
             l->setTextFormat(Qt::PlainText);
-            l->setWordWrap(true);
         }
         l->setAlignment(((c.style & 0x1F) == SS_CENTER ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
         return l;
@@ -373,7 +373,10 @@ void CDialog::CreateWidget()
     for (const ControlTemplate& c : m_template.controls) {
         QWidget* w = MakeControl(c, m_dialog);
         if (!w) continue;
-        w->setGeometry(px(c.x, bu.x, 4), px(c.y, bu.y, 8), px(c.cx, bu.x, 4), px(c.cy, bu.y, 8));
+        // A combo box's template height is that of its open list; closed, it
+        // is one line high.
+        const int height = c.kind == ControlKind::ComboBox ? w->sizeHint().height() : px(c.cy, bu.y, 8);
+        w->setGeometry(px(c.x, bu.x, 4), px(c.y, bu.y, 8), px(c.cx, bu.x, 4), height);
         w->setEnabled((c.style & WS_DISABLED) == 0);
         w->setVisible((c.style & WS_VISIBLE) != 0);
         if (c.accessibleName) w->setAccessibleName(QString::fromUtf8(c.accessibleName));

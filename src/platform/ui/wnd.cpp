@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 
 #include "platform/ui/wnd.h"
 
@@ -32,7 +33,10 @@ void CWnd::SetWindowText(const std::string& text)
     QWidget* w = m_hWnd.data();
     if (!w) return;
     if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(ToQ(text));
-    else if (auto* l = qobject_cast<QLabel*>(w)) l->setText(ToQ(text));
+    else if (auto* l = qobject_cast<QLabel*>(w)) {
+        l->setText(ToQ(text));
+        if (auto* fit = dynamic_cast<FitLabel*>(l)) fit->Refit();
+    }
     else if (auto* b = qobject_cast<QPushButton*>(w)) b->setText(ToQ(text));
     else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(ToQ(text));
     else w->setWindowTitle(ToQ(text));
@@ -176,4 +180,31 @@ BOOL CMenu::AppendMenu(UINT flags, UINT id, const char* text)
 {
     m_items.push_back({flags, id, text ? text : ""});
     return TRUE;
+}
+
+void FitLabel::Refit()
+{
+    const QFont base = parentWidget() ? parentWidget()->font() : font();
+    const QStringList lines = text().split(QLatin1Char('\n'));
+    const int minimum = std::max(8, base.pixelSize() - 3);
+    for (int px = base.pixelSize(); px >= minimum; --px) {
+        QFont f = base;
+        f.setPixelSize(px);
+        const QFontMetrics fm(f);
+        int widest = 0;
+        for (const QString& line : lines) widest = std::max(widest, fm.horizontalAdvance(line));
+        if (widest <= width() && static_cast<int>(lines.size()) * fm.lineSpacing() <= height()) {
+            setFont(f);
+            setWordWrap(false);
+            return;
+        }
+    }
+    setFont(base);
+    setWordWrap(true);
+}
+
+void FitLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    Refit();
 }

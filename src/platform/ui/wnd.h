@@ -3,6 +3,7 @@
 // widget it does not own; a control "subclassed" through data exchange gets
 // the widget's paint and mouse events.
 
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 #include <string>
@@ -84,6 +85,19 @@ protected:
 private:
     CWnd* m_handler = nullptr;
     bool m_blackRect;
+};
+
+// A static text. Our Japanese fonts run wider than the ones the templates
+// were laid out for, so a text that would not fit at the dialog's font is
+// shown one or two pixels smaller rather than wrapped or cut: a result must
+// never lose a digit.
+class FitLabel : public QLabel {
+public:
+    explicit FitLabel(QWidget* parent) : QLabel(parent) {}
+    void Refit();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 inline constexpr UINT MF_STRING = 0x0000;

@@ -1,0 +1,176 @@
+#include "app/settings_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/system/system.h"
+#include "platform/ui/dialog.h"
+
+std::string g_programFolder;
+std::string g_workFolder;
+SettingsRecord g_settings;
+
+namespace {
+
+const char* const kSettingsName = "tovela.pref";
+const char* const kWriteFailed = "初期設定ファイルの更新に失敗しました。";
+
+void Put32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint32_t Get32(const uint8_t* p)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
+    return v;
+}
+void PutReal(uint8_t* p, double d)
+{
+    uint64_t v;
+    std::memcpy(&v, &d, sizeof v);
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+double GetReal(const uint8_t* p)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(p[i]) << (8 * i);
+    double d;
+    std::memcpy(&d, &v, sizeof d);
+    return d;
+}
+
+void PutDate(uint8_t* p, const DateFields& d)
+{
+    const int32_t f[6] = {d.year, d.month, d.day, d.hour, d.minute, d.second};
+    for (int i = 0; i < 6; ++i) Put32(p + 4 * i, static_cast<uint32_t>(f[i]));
+}
+DateFields GetDate(const uint8_t* p)
+{
+    int32_t f[6];
+    for (int i = 0; i < 6; ++i) f[i] = static_cast<int32_t>(Get32(p + 4 * i));
+    return {f[0], f[1], f[2], f[3], f[4], f[5]};
+}
+
+bool Writable(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
+
+// A folder counts when it exists (made now or before) and takes files.
+bool Prepare(const std::string& folder)
+{
+    return tovela::sys::CreateFolder(folder) != tovela::sys::FolderResult::Failed && Writable(folder);
+}
+
+std::string UserConfigBase()
+{
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return xdg;
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/') return std::string(home) + "/.config";
+    return {};
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+} // namespace
+
+std::array<uint8_t, kSettingsRecordSize> EncodeSettings(const SettingsRecord& r)
+{
+    std::array<uint8_t, kSettingsRecordSize> b{};
+    Put32(&b[0], static_cast<uint32_t>(r.size));
+    PutDate(&b[4], r.releaseDate);
+    PutDate(&b[28], r.measureDate);
+    PutDate(&b[52], r.calcDate);
+    std::memcpy(&b[76], r.reserved, 4);
+    PutReal(&b[80], r.totalBq);
+    PutReal(&b[88], r.ratio137);
+    PutReal(&b[96], r.ratio134);
+    return b;
+}
+
+bool DecodeSettings(const uint8_t* b, size_t size, SettingsRecord* out)
+{
+    if (size < kSettingsRecordSize || Get32(b) != kSettingsRecordSize) return false;
+    SettingsRecord r;
+    r.size = static_cast<int32_t>(Get32(b));
+    r.releaseDate = GetDate(b + 4);
+    r.measureDate = GetDate(b + 28);
+    r.calcDate = GetDate(b + 52);
+    std::memcpy(r.reserved, b + 76, 4);
+    r.totalBq = GetReal(b + 80);
+    r.ratio137 = GetReal(b + 88);
+    r.ratio134 = GetReal(b + 96);
+    *out = r;
+    return true;
+}
+
+int PrepareWorkFolder()
+{
+    const std::string exe = tovela::sys::GetModuleFileName();
+    if (!exe.empty()) g_programFolder = tovela::sys::FolderOf(exe);
+    const std::string beside = g_programFolder + "work";
+    if (Prepare(beside)) {
+        g_workFolder = beside + "/";
+        return 0;
+    }
+    // Installed read-only (under /usr, say): keep the inputs per user instead.
+    const std::string base = UserConfigBase();
+    if (base.empty()) return -1;
+    tovela::sys::CreateFolder(base);
+    if (Prepare(base + "/tovela")) {
+        g_workFolder = base + "/tovela/";
+        return 0;
+    }
+    return -1;
+}
+
+void LoadSettings()
+{
+    const std::string path = g_workFolder + kSettingsName;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return;
+    uint8_t bytes[kSettingsRecordSize];
+    const size_t got = std::fread(bytes, 1, sizeof bytes, f);
+    std::fclose(f);
+    // A short file is no record: bytes that were never read must not count.
+    DecodeSettings(bytes, got, &g_settings);
+}
+
+void SaveSettings()
+{
+    // Without a work folder nothing is written anywhere else.
+    if (g_workFolder.empty()) {
+        AfxMessageBox(kWriteFailed, MB_ICONERROR);
+        return;
+    }
+    const std::string path = g_workFolder + kSettingsName;
+    std::string temp = path + ".XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        AfxMessageBox(kWriteFailed, MB_ICONERROR);
+        return;
+    }
+    fchmod(fd, 0644);  // mkstemp makes it private; a settings file need not be
+    g_settings.size = static_cast<int32_t>(kSettingsRecordSize);
+    const auto bytes = EncodeSettings(g_settings);
+    bool ok = WriteAll(fd, bytes.data(), bytes.size());
+    ok = fsync(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        std::remove(temp.c_str());
+        AfxMessageBox(kWriteFailed, MB_ICONERROR);
+    }
+}

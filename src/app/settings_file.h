@@ -1,0 +1,43 @@
+#pragma once
+// The inputs kept between runs: one 104-byte little-endian record in
+// work/tovela.pref beside the program.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "calc/day_number.h"
+
+struct SettingsRecord {
+    int32_t size = 104;
+    DateFields releaseDate{};
+    DateFields measureDate{};
+    DateFields calcDate{};
+    uint8_t reserved[4] = {};  // kept as read, zero otherwise
+    double totalBq = 0;
+    double ratio137 = 0;
+    double ratio134 = 0;
+};
+
+inline constexpr size_t kSettingsRecordSize = 104;
+
+// Folder of the running executable, ending with a slash.
+extern std::string g_programFolder;
+// The work folder, ending with a slash; empty when none could be prepared.
+extern std::string g_workFolder;
+extern SettingsRecord g_settings;
+
+// Creates `work` beside the program, or, when that folder cannot be written,
+// the per-user folder $XDG_CONFIG_HOME/tovela (~/.config/tovela). 0 on
+// success, -1 when neither can be prepared.
+int PrepareWorkFolder();
+// Replaces g_settings with the file's record when it holds a whole valid one.
+void LoadSettings();
+// Writes g_settings through a temporary file and a rename, so a failed save
+// leaves the previous file whole; reports any failure in a message box.
+void SaveSettings();
+
+std::array<uint8_t, kSettingsRecordSize> EncodeSettings(const SettingsRecord& record);
+// False (and `out` untouched) unless `size` is at least 104 and the record's
+// size field reads 104.
+bool DecodeSettings(const uint8_t* bytes, size_t size, SettingsRecord* out);

@@ -1,0 +1,57 @@
+#pragma once
+// The main window: every input, the three result texts and the chart.
+
+#include <memory>
+
+#include "calc/day_number.h"
+#include "graph/graph_view.h"
+#include "platform/ui/dialog.h"
+
+inline constexpr UINT IDM_ABOUTBOX = 0x0010;
+
+class CVexmoraDlg : public CDialog {
+public:
+    explicit CVexmoraDlg(CWnd* parent = nullptr);
+    ~CVexmoraDlg() override;
+
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnInitDialog() override;
+
+    void OnSysCommand(UINT id, LPARAM lParam) override;
+    void OnPaint() override;
+    HICON OnQueryDragIcon();
+    void OnDestroy() override;
+    void OnDropFiles(HDROP drop) override;
+    void OnBnClickedDebug();
+    void OnBnClickedCalc();
+    void OnCbnSelchangePreset();
+    void OnBnClickedToday();
+
+    void RunCalculation();
+    void LoadPresets();
+
+    // For tests and the paint: the chart this window owns.
+    CGraphView* Graph() const { return m_graph.get(); }
+
+protected:
+    const std::vector<CommandMapEntry>& GetCommandMap() const override;
+
+private:
+    std::unique_ptr<CGraphView> m_graph;  // owned for the dialog's whole life
+    HICON m_hIcon = nullptr;
+    DateFields m_releaseDate{};
+    DateFields m_measureDate{};
+    DateFields m_calcDate{};
+    double m_totalBq = 0;
+    double m_ratio137 = 0;
+    double m_ratio134 = 0;
+    CEdit m_releaseEdits[6];
+    CEdit m_ratio137Edit;
+    CEdit m_ratio134Edit;
+    CEdit m_calcEdits[6];
+    CStatic m_measureResultText;
+    CStatic m_calcResultText;
+    CComboBox m_presetCombo;
+    int m_presetIndex = 0;
+    CStatic m_elapsedText;
+};

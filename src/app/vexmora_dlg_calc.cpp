@@ -1,0 +1,53 @@
+// The calculation command: inputs -> model -> result texts and chart.
+#include "app/vexmora_dlg.h"
+#include "calc/calculation.h"
+#include "calc/day_number.h"
+
+void CVexmoraDlg::OnBnClickedCalc()
+{
+    UpdateData(TRUE);
+    RunCalculation();
+}
+
+void CVexmoraDlg::RunCalculation()
+{
+    const double release = DayNumberFromDate(m_releaseDate.year, m_releaseDate.month, m_releaseDate.day);
+    const double measure = DayNumberFromDate(m_measureDate.year, m_measureDate.month, m_measureDate.day);
+    const double calc = DayNumberFromDate(m_calcDate.year, m_calcDate.month, m_calcDate.day);
+    if (measure < release) {
+        AfxMessageBox("測定日時は放出日時よりも後で無ければなりません。", MB_ICONERROR);
+        return;
+    }
+
+    const SamplingPlan plan = PlanSampling((measure > calc ? measure : calc) - release);
+    CGraphView& graph = *m_graph;
+    graph.ShowSeries(FALSE, FALSE, FALSE, FALSE, TRUE);
+    graph.SetPointCount(plan.pointCount);
+    for (int i = 0; i < plan.pointCount; ++i) {
+        graph.SetX(i, static_cast<double>(i * plan.stepDays) / DaysPerYear);
+    }
+    for (int i = 0; i < plan.pointCount; ++i) {
+        const CurveValues v = EvaluateCurves(m_ratio137, m_ratio134, static_cast<double>(i * plan.stepDays));
+        graph.SetY1(i, v.cs137);
+        graph.SetY2(i, v.total);
+    }
+    graph.ShowSeries1(TRUE);
+    graph.ShowSeries2(TRUE);
+
+    const double tm = measure - release;
+    const double tc = calc - release;
+    const DecayResult r = EvaluateDecayModel(m_ratio137, m_ratio134, m_totalBq, tm, tc);
+    const ResultTexts texts = FormatResultTexts(r, tm, tc);
+    m_measureResultText.SetWindowText(texts.measure);
+    m_calcResultText.SetWindowText(texts.calc);
+    m_elapsedText.SetWindowText(texts.elapsed);
+
+    graph.SetMarker1("測定日", tm / DaysPerYear);
+    graph.SetMarker2("計算日", tc / DaysPerYear);
+    graph.Rescale(TRUE);
+    double lower, upper;
+    graph.GetYRange(&lower, &upper);
+    graph.SetYRange(0.0, upper);
+    graph.Rescale(FALSE);
+    graph.InvalidateRect(nullptr, TRUE);
+}

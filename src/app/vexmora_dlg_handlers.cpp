@@ -1,0 +1,96 @@
+// The main window's own handlers: window menu, icon, closing, presets,
+// the Today button and dropped files.
+#include <QPainter>
+#include <QStyle>
+#include <cstdio>
+
+#include "app/about_dlg.h"
+#include "app/preset_list.h"
+#include "app/settings_file.h"
+#include "app/vexmora_dlg.h"
+#include "platform/system/system.h"
+
+void CVexmoraDlg::OnSysCommand(UINT id, LPARAM lParam)
+{
+    if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg about;
+        about.DoModal();
+        return;
+    }
+    CDialog::OnSysCommand(id, lParam);
+}
+
+void CVexmoraDlg::OnPaint()
+{
+    if (!IsIconic() || !m_hIcon || !GetSafeHwnd()) return CDialog::OnPaint();
+    QPainter p(GetSafeHwnd());
+    RECT rect;
+    GetClientRect(&rect);
+    const int cx = 32, cy = 32;
+    const int x = (rect.right - rect.left - cx + 1) / 2;
+    const int y = (rect.bottom - rect.top - cy + 1) / 2;
+    p.drawPixmap(x, y, m_hIcon->pixmap(cx, cy));
+}
+
+HICON CVexmoraDlg::OnQueryDragIcon() { return m_hIcon; }
+
+void CVexmoraDlg::OnDestroy()
+{
+    UpdateData(TRUE);
+    g_settings.releaseDate = m_releaseDate;
+    g_settings.measureDate = m_measureDate;
+    g_settings.calcDate = m_calcDate;
+    g_settings.totalBq = m_totalBq;
+    g_settings.ratio137 = m_ratio137;
+    g_settings.ratio134 = m_ratio134;
+    SaveSettings();
+    CDialog::OnDestroy();
+}
+
+void CVexmoraDlg::OnBnClickedDebug() {}
+
+void CVexmoraDlg::OnDropFiles(HDROP)
+{
+    // Dropped files are accepted and ignored; the window just repaints.
+    InvalidateRect(nullptr, TRUE);
+}
+
+void CVexmoraDlg::OnBnClickedToday()
+{
+    tovela::sys::CalendarDate today;
+    // A clock outside the calendar's range leaves everything as it was.
+    if (!tovela::sys::LocalDate(tovela::sys::CurrentTime(), &today)) return;
+    m_calcEdits[0].SetWindowText(std::to_string(today.year));
+    m_calcEdits[1].SetWindowText(std::to_string(today.month));
+    m_calcEdits[2].SetWindowText(std::to_string(today.day));
+    OnBnClickedCalc();
+}
+
+void CVexmoraDlg::LoadPresets()
+{
+    const int count = ReadPresetFile(g_workFolder.empty() ? std::string() : g_workFolder + "preset.txt");
+    for (int i = 0; i < count; ++i) m_presetCombo.AddString(g_presets[i].name);
+}
+
+namespace {
+
+std::string Fixed4(double v)
+{
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%4.4f", v);
+    return buf;
+}
+
+} // namespace
+
+void CVexmoraDlg::OnCbnSelchangePreset()
+{
+    UpdateData(TRUE);
+    // "-" (item 0) and no selection have no preset: nothing changes.
+    if (m_presetIndex < 1 || m_presetIndex > g_presetCount) return;
+    const PresetEntry& p = g_presets[m_presetIndex - 1];
+    const int32_t fields[6] = {p.date.year, p.date.month, p.date.day, p.date.hour, p.date.minute, p.date.second};
+    for (int i = 0; i < 6; ++i) m_releaseEdits[i].SetWindowText(std::to_string(fields[i]));
+    m_ratio137Edit.SetWindowText(Fixed4(p.ratio137));
+    m_ratio134Edit.SetWindowText(Fixed4(p.ratio134));
+}
