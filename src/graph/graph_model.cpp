@@ -209,3 +209,13 @@ POINT CGraphModel::DataToPixel(double x, double y) const
     const int64_t py = int64_t{m_origin.y} - tovela::SaturatingTrunc((y - m_yMin) * m_yScale);
     return {tovela::SaturatingTrunc(static_cast<double>(px)), tovela::SaturatingTrunc(static_cast<double>(py))};
 }
+
+CGraphModel::Readout CGraphModel::Read() const
+{
+    Readout r{m_pointCount, m_x.get(), {m_y[0].get(), m_y[1].get(), m_y[2].get(), m_y[3].get()},
+              {m_seriesVisible[0], m_seriesVisible[1], m_seriesVisible[2], m_seriesVisible[3]},
+              m_xMin, m_xMax, m_yMin, m_yMax, m_xStep, m_yStep,
+              {m_markerLabel[0], m_markerLabel[1]}, {m_markerX[0], m_markerX[1]},
+              m_origin, m_xAxisEnd, m_yAxisEnd};
+    return r;
+}

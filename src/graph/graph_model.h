@@ -59,6 +59,19 @@ public:
     // Client pixel of a data point under the last layout; saturates far away.
     POINT DataToPixel(double x, double y) const;
 
+    // A read-only look at the data and ranges, for whoever checks the chart.
+    struct Readout {
+        int pointCount;
+        const double* x;
+        const double* y[kSeriesCount];
+        BOOL visible[kSeriesCount];
+        double xMin, xMax, yMin, yMax, xStep, yStep;
+        std::string markerLabel[2];
+        double markerX[2];
+        POINT origin, xAxisEnd, yAxisEnd;
+    };
+    Readout Read() const;
+
 protected:
     // Asks the window for a repaint; the model alone has no window.
     virtual void RequestRepaint() {}

@@ -8,6 +8,7 @@
 namespace {
 
 int g_liveObjects = 0;
+std::vector<DrawnText>* g_textLog = nullptr;
 
 // Stock objects: never counted, never deleted.
 CPen& StockBlackPen()
@@ -43,6 +44,8 @@ CBitmap& StockBitmap()
 } // namespace
 
 int GdiLiveObjectCount() { return g_liveObjects; }
+
+void RecordDrawnText(std::vector<DrawnText>* log) { g_textLog = log; }
 
 CGdiObject::~CGdiObject() { DeleteObject(); }
 
@@ -270,6 +273,7 @@ int CDC::DrawText(const std::string& text, RECT* rect, unsigned format)
     if (x < -(int64_t{1} << 20) || x > (int64_t{1} << 20) || y < -(int64_t{1} << 20) || y > (int64_t{1} << 20))
         return ext.cy;
     const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+    if (g_textLog) g_textLog->push_back({text, r, {ix, iy, ix + ext.cx, iy + ext.cy}, m_textColour});
     if (m_bkMode == OPAQUE) raster::FillRect(*s, vis, {ix, iy, ix + ext.cx, iy + ext.cy}, 0xFFFFFF);
     QImage image(reinterpret_cast<uchar*>(s->Bits()), s->Width(), s->Height(),
                  static_cast<qsizetype>(s->Width()) * 4, QImage::Format_RGB32);

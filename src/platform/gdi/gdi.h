@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/bitmap.h"
 
@@ -15,6 +16,17 @@ class QPainter;
 // Drawing objects and memory device contexts alive right now: a paint that
 // releases everything it made leaves this unchanged.
 int GdiLiveObjectCount();
+
+// Where a DrawText call put its text, for checks that must not depend on
+// glyph pixels.
+struct DrawnText {
+    std::string text;
+    RECT box;        // the rectangle passed in
+    RECT cell;       // where the text cell landed
+    COLORREF colour;
+};
+// While set, every DrawText appends to `log`; null stops recording.
+void RecordDrawnText(std::vector<DrawnText>* log);
 
 class CGdiObject {
 public:
