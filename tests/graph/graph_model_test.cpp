@@ -226,3 +226,42 @@ TEST(GraphModel, OnlyShowSeriesWithRedrawRepaints)
 }
 
 } // namespace
+
+namespace {
+
+TEST(GraphLayout, PlacesThePlotAndMapsPixels)
+{
+    Probe g;
+    Fill(g, 3, 0.0, 5.0, 2.0);  // x 0..10, flat y
+    g.Rescale(TRUE);
+    g.UpdateLayout({0, 0, 640, 422});
+    const auto r = g.Read();
+    EXPECT_EQ(r.origin.x, 50);
+    EXPECT_EQ(r.origin.y, 390);
+    EXPECT_EQ(r.xAxisEnd.x, 630);
+    EXPECT_EQ(r.yAxisEnd.y, 32);
+    const POINT o = g.DataToPixel(r.xMin, r.yMin);
+    EXPECT_EQ(o.x, 50);
+    EXPECT_EQ(o.y, 390);
+    EXPECT_EQ(g.DataToPixel(10, 3).x, 630);   // 580 px over 10 units
+    EXPECT_EQ(g.DataToPixel(10, 3).y, 32);    // y range 2..3
+    EXPECT_EQ(g.DataToPixel(-0.01, 2).x, 50); // toward zero, not floor
+
+    // A zero y range gives the y scale 1.0; a zero x range keeps the x scale.
+    g.SetYRange(5, 5);
+    g.UpdateLayout({0, 0, 640, 422});
+    EXPECT_EQ(g.DataToPixel(0, 6).y, 389);
+    Probe flat;
+    Fill(flat, 2, 4.0, 0.0, 1.0);
+    flat.Rescale(TRUE);
+    flat.UpdateLayout({0, 0, 640, 422});
+    EXPECT_EQ(flat.DataToPixel(5, 1).x, 51);  // constructor's scale 1.0
+
+    // Far-away values saturate instead of overflowing.
+    EXPECT_EQ(g.DataToPixel(1e300, 0).x, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(g.DataToPixel(-1e300, 0).x, std::numeric_limits<int32_t>::min() + 50);
+    EXPECT_EQ(g.DataToPixel(std::numeric_limits<double>::quiet_NaN(), 0).x, 50);
+    EXPECT_EQ(g.DataToPixel(0, -std::numeric_limits<double>::infinity()).y, std::numeric_limits<int32_t>::max());
+}
+
+} // namespace

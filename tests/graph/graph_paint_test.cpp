@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "calc/calculation.h"
+#include "graph/graph_view.h"
+
+namespace {
+
+constexpr int kW = 640, kH = 422;
+constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kGrey = 0xACACAC, kBlue = 0x0000FF, kRed = 0xFF0000;
+
+class ChartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_host.resize(kW, kH);
+        m_view.SubclassWindow(&m_host);
+        m_view.SetPointMarks(FALSE);
+        m_view.SetSeriesColor1(0xFF0000);
+        m_view.SetSeriesColor2(0x0000FF);
+        m_view.SetSeriesPenStyle1(PS_SOLID);
+        m_view.SetSeriesPenStyle2(PS_SOLID);
+        m_view.SetSeriesName1("137Cs");
+        m_view.SetSeriesName2("137Cs + 134Cs");
+        m_view.SetXTitle("[放出日からの経過年]");
+        m_view.SetYTitle("[Cs比率]");
+    }
+
+    // The calculation's sequence for a span, ratio 1 : 1.
+    void Feed(double tmDays, double tcDays)
+    {
+        const SamplingPlan plan = PlanSampling(std::max(tmDays, tcDays));
+        m_view.ShowSeries(FALSE, FALSE, FALSE, FALSE, TRUE);
+        m_view.SetPointCount(plan.pointCount);
+        for (int i = 0; i < plan.pointCount; ++i) m_view.SetX(i, static_cast<double>(i * plan.stepDays) / DaysPerYear);
+        for (int i = 0; i < plan.pointCount; ++i) {
+            const CurveValues v = EvaluateCurves(1, 1, static_cast<double>(i * plan.stepDays));
+            m_view.SetY1(i, v.cs137);
+            m_view.SetY2(i, v.total);
+        }
+        m_view.ShowSeries1(TRUE);
+        m_view.ShowSeries2(TRUE);
+        m_view.SetMarker1("測定日", tmDays / DaysPerYear);
+        m_view.SetMarker2("計算日", tcDays / DaysPerYear);
+        FinishRanges();
+    }
+    void FinishRanges()
+    {
+        m_view.Rescale(TRUE);
+        double lo, hi;
+        m_view.GetYRange(&lo, &hi);
+        m_view.SetYRange(0.0, hi);
+        m_view.Rescale(FALSE);
+    }
+
+    Bitmap Paint()
+    {
+        Bitmap out(kW, kH, 0x123456);
+        CDC dc(&out);
+        m_texts.clear();
+        RecordDrawnText(&m_texts);
+        m_view.Paint(dc);
+        RecordDrawnText(nullptr);
+        return out;
+    }
+
+    int Count(const Bitmap& b, uint32_t colour, RECT area = {0, 0, kW, kH}) const
+    {
+        int n = 0;
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x) n += b.Pixel(x, y) == colour;
+        return n;
+    }
+    const DrawnText* FindText(const std::string& text) const
+    {
+        for (const DrawnText& t : m_texts)
+            if (t.text == text) return &t;
+        return nullptr;
+    }
+
+    HostWidget m_host{nullptr, true};
+    CGraphView m_view;
+    std::vector<DrawnText> m_texts;
+};
+
+TEST_F(ChartTest, BeforeAnyCalculation)
+{
+    const Bitmap b = Paint();
+    // Frame, white inside, both axes at the layout's pixels.
+    for (int x = 0; x < kW; ++x) {
+        EXPECT_EQ(b.Pixel(x, 0), kBlack);
+        EXPECT_EQ(b.Pixel(x, kH - 1), kBlack);
+    }
+    for (int y = 0; y < kH; ++y) {
+        EXPECT_EQ(b.Pixel(0, y), kBlack);
+        EXPECT_EQ(b.Pixel(kW - 1, y), kBlack);
+    }
+    for (int y = 32; y < 390; ++y) EXPECT_EQ(b.Pixel(50, y), kBlack) << y;
+    for (int x = 50; x < 630; ++x) EXPECT_EQ(b.Pixel(x, 390), kBlack) << x;
+    EXPECT_EQ(b.Pixel(630, 390), kWhite);  // the axis leaves out its end point
+    EXPECT_EQ(b.Pixel(300, 200), kWhite);
+    // Titles only: no grid, label, curve, legend or marker.
+    ASSERT_EQ(m_texts.size(), 2u);
+    EXPECT_EQ(m_texts[0].text, "[Cs比率]");
+    EXPECT_EQ(m_texts[0].cell.left, 3);
+    EXPECT_EQ(m_texts[0].cell.top, 3);
+    EXPECT_EQ(m_texts[1].text, "[放出日からの経過年]");
+    EXPECT_EQ(m_texts[1].cell.right, kW - 3);
+    EXPECT_EQ(m_texts[1].cell.bottom, kH - 3);
+    // (Title glyphs are antialiased, so look inside the plot area only.)
+    EXPECT_EQ(Count(b, kGrey, {51, 33, 629, 389}), 0);
+    EXPECT_EQ(Count(b, kBlue), 0);
+    EXPECT_EQ(Count(b, kRed), 0);
+}
+
+TEST_F(ChartTest, WorkedExample)
+{
+    Feed(0, 1096);
+    const Bitmap b = Paint();
+    const auto g = m_view.Read();
+    const int X0 = g.origin.x, Y0 = g.origin.y, XR = g.xAxisEnd.x, YT = g.yAxisEnd.y;
+    EXPECT_EQ(X0, 50);
+    EXPECT_EQ(Y0, 390);
+
+    // Horizontal grid: the lowest line one y step above the axis, none at the top.
+    const int firstRow = m_view.DataToPixel(0, g.yStep).y;
+    EXPECT_LT(firstRow, Y0);
+    EXPECT_EQ(b.Pixel(X0 + 100, firstRow), kGrey);
+    for (int y = firstRow + 1; y < Y0; ++y) EXPECT_NE(b.Pixel(X0 + 100, y), kGrey) << y;
+    std::vector<int> gridRows, gridCols;
+    for (int y = YT; y < Y0; ++y)
+        if (b.Pixel(XR - 5, y) == kGrey) gridRows.push_back(y);
+    for (int x = X0 + 1; x < XR; ++x)
+        if (b.Pixel(x, Y0 - 3) == kGrey) gridCols.push_back(x);
+    const int expectedRows = static_cast<int>(std::ceil(g.yMax / g.yStep - 1e-9)) - 1;
+    EXPECT_EQ(static_cast<int>(gridRows.size()), expectedRows);
+    ASSERT_GE(gridCols.size(), 4u);
+    EXPECT_EQ(gridCols[0], m_view.DataToPixel(g.xStep, 0).x);
+    EXPECT_EQ(gridCols[1], m_view.DataToPixel(2 * g.xStep, 0).x);
+
+    // Labels only beside the 2nd, 4th, ... line of each axis.
+    std::vector<const DrawnText*> yLabels, xLabels;
+    for (const DrawnText& t : m_texts) {
+        if (t.box.left == 4) yLabels.push_back(&t);
+        else if (t.text.find('.') != std::string::npos && t.text.find('[') == std::string::npos) xLabels.push_back(&t);
+    }
+    ASSERT_FALSE(yLabels.empty());
+    for (size_t i = 0; i < yLabels.size(); ++i) {
+        const double v = (2.0 * (i + 1)) * g.yStep;
+        EXPECT_EQ(yLabels[i]->text, FormatValue("%4.2f", v));
+        const int py = m_view.DataToPixel(0, v).y;
+        EXPECT_EQ((yLabels[i]->box.top + yLabels[i]->box.bottom) / 2, py);
+        EXPECT_EQ(yLabels[i]->cell.right, yLabels[i]->box.right);
+    }
+    ASSERT_FALSE(xLabels.empty());
+    for (size_t i = 0; i < xLabels.size(); ++i) {
+        const double v = (2.0 * (i + 1)) * g.xStep;
+        EXPECT_EQ(xLabels[i]->text, FormatValue("%4.2f", v));
+        EXPECT_LE(xLabels[i]->cell.bottom, kH - 2);
+        EXPECT_EQ((xLabels[i]->box.left + xLabels[i]->box.right) / 2, m_view.DataToPixel(v, 0).x);
+    }
+
+    // Curves: blue Cs-137 and red total through their sample points.
+    for (int k : {200, 600, 1000}) {
+        for (int s = 0; s < 2; ++s) {
+            const POINT p = m_view.DataToPixel(g.x[k], g.y[s][k]);
+            EXPECT_EQ(b.Pixel(p.x, p.y), s == 0 ? kBlue : kRed) << "point " << k;
+        }
+    }
+    const double xEnd = 2190 / 365.25;
+    const POINT lastRed = m_view.DataToPixel(xEnd, g.y[1][g.pointCount - 1]);
+    EXPECT_EQ(lastRed.x, XR);
+
+    // Legend rows at 10 and 10 + H + 4, text in the series colours.
+    const DrawnText* s1 = FindText("137Cs");
+    const DrawnText* s2 = FindText("137Cs + 134Cs");
+    ASSERT_TRUE(s1 && s2);
+    const int H = s2->box.bottom - s2->box.top;
+    EXPECT_EQ(s1->box.top, 10);
+    EXPECT_EQ(s2->box.top, 10 + H + 4);
+    EXPECT_EQ(s2->box.right, kW - 10);
+    EXPECT_EQ(s1->colour, 0xFF0000u);
+    EXPECT_EQ(s2->colour, 0x0000FFu);
+    EXPECT_EQ(b.Pixel(s2->box.left - 45 + 20, 10 + H + 4 + H / 2), kRed);
+
+    // Markers: dotted black lines, labels at the top.
+    const DrawnText* m2 = FindText("計算日");
+    ASSERT_TRUE(m2 && FindText("測定日"));
+    EXPECT_EQ(m2->box.top, YT);
+    const int mx = m_view.DataToPixel(1096 / 365.25, 0).x;
+    int on = 0, off = 0;
+    for (int y = Y0 - 1; y > YT + 30; --y) {
+        const uint32_t p = b.Pixel(mx, y);
+        if (p == kBlack) ++on;
+        else ++off;
+    }
+    EXPECT_GT(on, 20);
+    EXPECT_GT(off, 20);
+    EXPECT_EQ(b.Pixel(mx, Y0 - 1), kBlack);
+    EXPECT_EQ(m2->colour, 0u);
+}
+
+TEST_F(ChartTest, LegendWithoutASeries1Row)
+{
+    m_view.SetSeriesName1("");
+    Feed(0, 1096);
+    Paint();
+    EXPECT_EQ(FindText("137Cs"), nullptr);
+    const DrawnText* s2 = FindText("137Cs + 134Cs");
+    ASSERT_NE(s2, nullptr);
+    EXPECT_EQ(s2->box.top, (s2->box.bottom - s2->box.top) + 14);
+}
+
+TEST_F(ChartTest, HiddenOrUnbufferedSeriesDrawNothing)
+{
+    Feed(0, 1096);
+    m_view.ShowSeries(FALSE, TRUE, FALSE, FALSE, FALSE);
+    Bitmap b = Paint();
+    EXPECT_EQ(Count(b, kBlue), 0);
+    EXPECT_GT(Count(b, kRed), 100);
+    EXPECT_EQ(FindText("137Cs"), nullptr);
+
+    // Growing the count drops series 2's buffer: shown, but nothing to draw.
+    m_view.ShowSeries(TRUE, TRUE, FALSE, FALSE, FALSE);
+    m_view.SetPointCount(1200);
+    for (int i = 0; i < 1200; ++i) m_view.SetX(i, i / 100.0);
+    for (int i = 0; i < 1200; ++i) m_view.SetY1(i, 1.0);
+    FinishRanges();
+    b = Paint();
+    EXPECT_GT(Count(b, kBlue), 100);
+    EXPECT_EQ(Count(b, kRed, {51, 60, 629, 389}), 0);  // below the legend
+    EXPECT_NE(FindText("137Cs + 134Cs"), nullptr);  // named and visible: still a row
+}
+
+TEST_F(ChartTest, PointMarksAndPointsOutsideTheXRange)
+{
+    m_view.SetPointMarks(TRUE);
+    m_view.ShowSeries(TRUE, FALSE, FALSE, FALSE, FALSE);
+    m_view.SetPointCount(3);
+    const double xs[] = {0, 5, 10};
+    for (int i = 0; i < 3; ++i) {
+        m_view.SetX(i, xs[i]);
+        m_view.SetY1(i, 1.0);
+    }
+    FinishRanges();
+    Bitmap b = Paint();
+    const POINT mid = m_view.DataToPixel(5, 1.0);
+    // A 5 x 5 X on the middle point.
+    for (int d = -2; d <= 2; ++d) {
+        EXPECT_EQ(b.Pixel(mid.x + d, mid.y + d), kBlue) << d;
+        EXPECT_EQ(b.Pixel(mid.x + d, mid.y - d), kBlue) << d;
+    }
+    EXPECT_EQ(b.Pixel(mid.x + 3, mid.y + 3), kWhite);
+    EXPECT_EQ(b.Pixel(mid.x - 1, mid.y + 1 - 3), kWhite);
+
+    // The middle point moved beyond the range: skipped, neighbours joined.
+    m_view.SetPointMarks(FALSE);
+    m_view.SetY1(2, 1.0);
+    m_view.SetX(1, 50);
+    b = Paint();
+    const POINT a = m_view.DataToPixel(0, 1.0), c = m_view.DataToPixel(10, 1.0);
+    for (int x = a.x; x < c.x; ++x) EXPECT_EQ(b.Pixel(x, a.y), kBlue) << x;
+}
+
+TEST_F(ChartTest, EveryDrawingObjectIsReleased)
+{
+    Feed(0, 1096);
+    const int before = GdiLiveObjectCount();
+    Paint();
+    EXPECT_EQ(GdiLiveObjectCount(), before);
+    Bitmap out(kW, kH);
+    CDC dc(&out);
+    for (int i = 0; i < 1000; ++i) m_view.Paint(dc);
+    EXPECT_EQ(GdiLiveObjectCount(), before);
+}
+
+TEST_F(ChartTest, AbsurdDataPaintsQuickly)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        const char* what;
+        double x[4];
+        double y[4];
+    } rows[] = {
+        {"ratio of 1e300: y range with no step", {0, 1, 2, 3}, {0, 1e300, 2e300, 3e300}},
+        {"y range of billions, step kept at 10", {0, 1, 2, 3}, {0, 1e9, 2e9, 3e9}},
+        {"first tick beyond 32 bits", {1e12, 1e12 + 2, 1e12 + 4, 1e12 + 6}, {0, 1, 2, 3}},
+        {"tiny range, step far too big", {0, 1e-9, 2e-9, 3e-9}, {1, 1, 1, 1}},
+        {"infinite values", {0, 1, 2, inf}, {-inf, 0, 1, inf}},
+        {"NaN values", {nan, 1, 2, 3}, {nan, nan, 1, 2}},
+        {"values far outside 32-bit pixels", {0, 1, 2, 3}, {1e15, -1e15, 1e15, -1e15}},
+    };
+    for (const Row& r : rows) {
+        m_view.SetPointCount(4);
+        for (int i = 0; i < 4; ++i) m_view.SetX(i, r.x[i]);
+        for (int i = 0; i < 4; ++i) {
+            m_view.SetY1(i, r.y[i]);
+            m_view.SetY2(i, r.y[i] * 2);
+        }
+        m_view.SetMarker1("測定日", 1e308);
+        m_view.SetMarker2("計算日", -inf);
+        FinishRanges();
+        const auto start = std::chrono::steady_clock::now();
+        Paint();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << r.what;
+    }
+    // An empty chart after Rescale: titles only.
+    m_view.FreeData();
+    m_view.Rescale(TRUE);
+    Paint();
+    EXPECT_EQ(m_texts.size(), 2u);
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+
+namespace {
+
+// '#' pen (black), 'o' brush (green), '.' untouched (white).
+std::vector<std::string> Picture(const Bitmap& b)
+{
+    std::vector<std::string> rows;
+    for (int y = 0; y < b.Height(); ++y) {
+        std::string row;
+        for (int x = 0; x < b.Width(); ++x) {
+            const uint32_t p = b.Pixel(x, y);
+            row += p == 0x000000 ? '#' : p == 0x00FF00 ? 'o' : p == 0xFFFFFF ? '.' : '?';
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+struct Case {
+    const char* what;
+    void (*draw)(CDC& dc);
+    std::vector<std::string> expected;
+};
+
+TEST(Raster, PrimitivesMatchReferencePictures)
+{
+    const Case cases[] = {
+        {"a line leaves out its end point",
+         [](CDC& dc) { dc.MoveTo(1, 1); dc.LineTo(5, 1); dc.MoveTo(1, 3); dc.LineTo(1, 5); },
+         {"........", ".####...", "........", ".#......", ".#......", "........"}},
+        {"a diagonal leaves out its end point too",
+         [](CDC& dc) { dc.MoveTo(0, 0); dc.LineTo(4, 4); },
+         {"#.......", ".#......", "..#.....", "...#....", "........", "........"}},
+        {"rectangle outline on columns L..R-1 and rows T..B-1, inside filled",
+         [](CDC& dc) { dc.Rectangle(1, 1, 6, 5); },
+         {"........", ".#####..", ".#ooo#..", ".#ooo#..", ".#####..", "........"}},
+        {"the clip region cuts lines and rectangles",
+         [](CDC& dc) {
+             CRgn clip;
+             const RECT r{2, 0, 4, 6};
+             clip.CreateRectRgnIndirect(&r);
+             dc.SelectClipRgn(&clip);
+             dc.Rectangle(0, 0, 8, 6);
+             dc.SelectClipRgn(nullptr);
+         },
+         {"..##....", "..oo....", "..oo....", "..oo....", "..oo....", "..##...."}},
+        {"far-away end points are clipped, not walked",
+         [](CDC& dc) { dc.MoveTo(-2000000000, 2); dc.LineTo(2000000000, 2); },
+         {"........", "........", "########", "........", "........", "........"}},
+    };
+    for (const Case& c : cases) {
+        Bitmap target(8, 6, 0xFFFFFF);
+        CDC dc(&target);
+        CPen pen;
+        pen.CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+        CBrush brush;
+        brush.CreateSolidBrush(RGB(0, 255, 0));
+        dc.SelectObject(&pen);
+        dc.SelectObject(&brush);
+        c.draw(dc);
+        EXPECT_EQ(Picture(target), c.expected) << c.what;
+    }
+}
+
+TEST(Raster, DottedPenThreeOnThreeOff)
+{
+    Bitmap target(14, 1, 0xFFFFFF);
+    CDC dc(&target);
+    CPen pen;
+    pen.CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+    dc.SelectObject(&pen);
+    dc.MoveTo(0, 0);
+    dc.LineTo(14, 0);
+    EXPECT_EQ(Picture(target)[0], "###...###...##");
+}
+
+TEST(Raster, WidePenCoversTwoRows)
+{
+    Bitmap target(6, 5, 0xFFFFFF);
+    CDC dc(&target);
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 2, RGB(0, 0, 0));
+    dc.SelectObject(&pen);
+    dc.MoveTo(1, 2);
+    dc.LineTo(4, 2);
+    EXPECT_EQ(Picture(target), (std::vector<std::string>{"......", "####..", "####..", "......", "......"}));
+}
+
+TEST(Gdi, LiveObjectCountFollowsCreateAndDelete)
+{
+    const int before = GdiLiveObjectCount();
+    {
+        CPen pen;
+        pen.CreatePen(PS_SOLID, 1, 0);
+        CBrush brush;
+        brush.CreateSolidBrush(0);
+        EXPECT_EQ(GdiLiveObjectCount(), before + 2);
+        pen.DeleteObject();
+        pen.DeleteObject();  // twice releases once
+        EXPECT_EQ(GdiLiveObjectCount(), before + 1);
+    }
+    EXPECT_EQ(GdiLiveObjectCount(), before);
+    CBitmap none;
+    EXPECT_FALSE(none.CreateCompatibleBitmap(nullptr, 0, 10));
+    EXPECT_FALSE(none.CreateCompatibleBitmap(nullptr, 100000, 100000));
+    EXPECT_EQ(GdiLiveObjectCount(), before);
+}
+
+TEST(Gdi, DrawTextAlignsItsCellAndFillsItWhite)
+{
+    Bitmap target(200, 40, 0x00FF00);
+    CDC dc(&target);
+    CFont font;
+    font.CreateFont(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, FIXED_PITCH, "ＭＳ ゴシック");
+    dc.SelectObject(&font);
+    std::vector<DrawnText> log;
+    RecordDrawnText(&log);
+    RECT box{10, 5, 190, 35};
+    dc.DrawText("1.00", &box, DT_SINGLELINE | DT_RIGHT | DT_BOTTOM);
+    dc.DrawText("1.00", &box, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+    RecordDrawnText(nullptr);
+    ASSERT_EQ(log.size(), 2u);
+    const SIZE ext = dc.GetTextExtent("1.00");
+    EXPECT_GT(ext.cx, 0);
+    EXPECT_EQ(log[0].cell.right, 190);
+    EXPECT_EQ(log[0].cell.bottom, 35);
+    EXPECT_EQ(log[0].cell.left, 190 - ext.cx);
+    EXPECT_EQ(log[1].cell.left, 10 + (180 - ext.cx) / 2);
+    EXPECT_EQ(log[1].cell.top, 5 + (30 - ext.cy) / 2);
+    // Opaque mode: the cell's corner is white, outside it the old green.
+    EXPECT_EQ(target.Pixel(log[0].cell.right - 1, log[0].cell.top), 0xFFFFFFu);
+    EXPECT_EQ(target.Pixel(log[0].cell.left - 1, log[0].cell.top), 0x00FF00u);
+}
+
+} // namespace
