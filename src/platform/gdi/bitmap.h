@@ -12,6 +12,15 @@ class Bitmap {
 public:
     Bitmap() = default;
     Bitmap(int width, int height, uint32_t fill = 0xFFFFFF);
+    // Pixels whose values the caller is about to overwrite anyway: they hold
+    // whatever an earlier bitmap left (never uninitialised memory).
+    struct AnyContent {};
+    Bitmap(int width, int height, AnyContent);
+    ~Bitmap();
+    Bitmap(const Bitmap&) = default;
+    Bitmap& operator=(const Bitmap&) = default;
+    Bitmap(Bitmap&&) noexcept = default;
+    Bitmap& operator=(Bitmap&&) noexcept = default;
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }

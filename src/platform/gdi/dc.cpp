@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <unordered_map>
 
 #include "platform/gdi/gdi.h"
 
@@ -115,7 +116,8 @@ BOOL CRgn::CreateRectRgnIndirect(const RECT* rect)
 BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height)
 {
     if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > (int64_t{1} << 26)) return FALSE;
-    m_bitmap = Bitmap(width, height, 0);
+    // Like a Windows bitmap, a new one's content is undefined (here: old pixels).
+    m_bitmap = Bitmap(width, height, Bitmap::AnyContent{});
     return MarkCreated();
 }
 
@@ -248,10 +250,63 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom)
     return TRUE;
 }
 
+namespace {
+
+// Shaping a text is the dearest part of a paint, and a chart measures the
+// same few labels every time: remember recent extents per font.
+struct ExtentCache {
+    std::unordered_map<std::string, SIZE> sizes;
+};
+
+SIZE MeasureText(const QFont& font, const std::string& text)
+{
+    static ExtentCache cache;
+    std::string key = font.key().toStdString();
+    key += '\x1f';
+    key += text;
+    if (auto it = cache.sizes.find(key); it != cache.sizes.end()) return it->second;
+    const QFontMetrics fm(font);
+    const SIZE size{fm.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))),
+                    fm.height()};
+    if (cache.sizes.size() >= 512) cache.sizes.clear();
+    cache.sizes.emplace(std::move(key), size);
+    return size;
+}
+
+void DrawTextLine(QPainter& p, const QFont& font, const std::string& text, COLORREF colour, int x, int y)
+{
+    p.setFont(font);
+    p.setPen(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+    const QFontMetrics fm(font);
+    p.drawText(x, y + fm.ascent(), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+// The same labels are drawn on every paint; their opaque cells are kept.
+const Bitmap& OpaqueTextCell(const QFont& font, const std::string& text, COLORREF colour, SIZE ext)
+{
+    static std::unordered_map<std::string, Bitmap> cells;
+    std::string key = font.key().toStdString();
+    key += '\x1f';
+    key += std::to_string(colour);
+    key += '\x1f';
+    key += text;
+    if (auto it = cells.find(key); it != cells.end()) return it->second;
+    if (cells.size() >= 256) cells.clear();
+    Bitmap cell(std::max(ext.cx, 1), std::max(ext.cy, 1), 0xFFFFFF);
+    {
+        QImage image(reinterpret_cast<uchar*>(cell.Bits()), cell.Width(), cell.Height(),
+                     static_cast<qsizetype>(cell.Width()) * 4, QImage::Format_RGB32);
+        QPainter p(&image);
+        DrawTextLine(p, font, text, colour, 0, 0);
+    }
+    return cells.emplace(std::move(key), std::move(cell)).first->second;
+}
+
+} // namespace
+
 SIZE CDC::GetTextExtent(const std::string& text) const
 {
-    const QFontMetrics fm(CurrentFont());
-    return {fm.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))), fm.height()};
+    return MeasureText(CurrentFont(), text);
 }
 
 int CDC::DrawText(const std::string& text, RECT* rect, unsigned format)
@@ -274,15 +329,23 @@ int CDC::DrawText(const std::string& text, RECT* rect, unsigned format)
         return ext.cy;
     const int ix = static_cast<int>(x), iy = static_cast<int>(y);
     if (g_textLog) g_textLog->push_back({text, r, {ix, iy, ix + ext.cx, iy + ext.cy}, m_textColour});
-    if (m_bkMode == OPAQUE) raster::FillRect(*s, vis, {ix, iy, ix + ext.cx, iy + ext.cy}, 0xFFFFFF);
+    if (m_bkMode == OPAQUE) {
+        // An opaque text is a picture of its own cell: render it once, copy it.
+        const Bitmap& cell = OpaqueTextCell(CurrentFont(), text, m_textColour, ext);
+        const int left = std::max(vis.left, ix), right = std::min<int64_t>(vis.right, int64_t{ix} + ext.cx);
+        const int top = std::max(vis.top, iy), bottom = std::min<int64_t>(vis.bottom, int64_t{iy} + ext.cy);
+        for (int row = top; row < bottom; ++row) {
+            const uint32_t* from = cell.Bits() + static_cast<size_t>(row - iy) * static_cast<size_t>(cell.Width()) + (left - ix);
+            uint32_t* to = s->Bits() + static_cast<size_t>(row) * static_cast<size_t>(s->Width()) + left;
+            if (right > left) std::copy(from, from + (right - left), to);
+        }
+        return ext.cy;
+    }
     QImage image(reinterpret_cast<uchar*>(s->Bits()), s->Width(), s->Height(),
                  static_cast<qsizetype>(s->Width()) * 4, QImage::Format_RGB32);
     QPainter p(&image);
     p.setClipRect(QRect(vis.left, vis.top, vis.right - vis.left, vis.bottom - vis.top));
-    p.setFont(CurrentFont());
-    p.setPen(QColor(GetRValue(m_textColour), GetGValue(m_textColour), GetBValue(m_textColour)));
-    const QFontMetrics fm(CurrentFont());
-    p.drawText(ix, iy + fm.ascent(), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    DrawTextLine(p, CurrentFont(), text, m_textColour, ix, iy);
     return ext.cy;
 }
 
@@ -298,14 +361,18 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int
     }
     Bitmap* dst = Surface();
     if (!dst) return FALSE;
-    for (int row = 0; row < height; ++row) {
-        const int64_t sy = int64_t{ySrc} + row, dy = int64_t{y} + row;
-        if (sy < 0 || sy >= src->Height() || dy < 0 || dy >= dst->Height()) continue;
-        for (int col = 0; col < width; ++col) {
-            const int64_t sx = int64_t{xSrc} + col, dx = int64_t{x} + col;
-            if (sx < 0 || sx >= src->Width() || dx < 0 || dx >= dst->Width()) continue;
-            dst->SetPixel(static_cast<int>(dx), static_cast<int>(dy), src->Pixel(static_cast<int>(sx), static_cast<int>(sy)));
-        }
+    // Cut the block to both bitmaps, then copy whole rows.
+    int64_t sx = xSrc, sy = ySrc, dx = x, dy = y, w = width, h = height;
+    if (sx < 0) { dx -= sx; w += sx; sx = 0; }
+    if (sy < 0) { dy -= sy; h += sy; sy = 0; }
+    if (dx < 0) { sx -= dx; w += dx; dx = 0; }
+    if (dy < 0) { sy -= dy; h += dy; dy = 0; }
+    w = std::min({w, int64_t{src->Width()} - sx, int64_t{dst->Width()} - dx});
+    h = std::min({h, int64_t{src->Height()} - sy, int64_t{dst->Height()} - dy});
+    for (int64_t row = 0; row < h; ++row) {
+        const uint32_t* from = src->Bits() + (sy + row) * src->Width() + sx;
+        uint32_t* to = dst->Bits() + (dy + row) * dst->Width() + dx;
+        std::copy(from, from + w, to);
     }
     return TRUE;
 }

@@ -4,10 +4,32 @@
 
 #include "platform/gdi/bitmap.h"
 
+namespace {
+// Every paint makes and drops one large off-screen bitmap; handing the last
+// pixel buffer on saves fresh pages (and their faults) on each paint. The
+// program draws on one thread only.
+std::vector<uint32_t> g_spare;
+} // namespace
+
 Bitmap::Bitmap(int width, int height, uint32_t fill)
-    : m_width(std::max(width, 0)), m_height(std::max(height, 0)),
-      m_pixels(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), fill)
+    : m_width(std::max(width, 0)), m_height(std::max(height, 0))
 {
+    const size_t n = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
+    if (g_spare.capacity() >= n && n > 0) m_pixels.swap(g_spare);
+    m_pixels.assign(n, 0xFF000000u | fill);
+}
+
+Bitmap::Bitmap(int width, int height, AnyContent)
+    : m_width(std::max(width, 0)), m_height(std::max(height, 0))
+{
+    const size_t n = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
+    if (g_spare.capacity() >= n && n > 0) m_pixels.swap(g_spare);
+    if (m_pixels.size() != n) m_pixels.assign(n, 0xFF000000u);
+}
+
+Bitmap::~Bitmap()
+{
+    if (m_pixels.capacity() > g_spare.capacity()) g_spare.swap(m_pixels);
 }
 
 uint32_t Bitmap::Pixel(int x, int y) const
@@ -102,6 +124,29 @@ void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, i
         // The far end was cut away, so the end point to leave out is gone too.
         excludeEnd = nx1 == x1 && ny1 == y1;
         x0 = std::llround(fx0); y0 = std::llround(fy0); x1 = nx1; y1 = ny1;
+    }
+    // Solid thin axis-parallel lines (grid, axes, frame) as plain spans.
+    if (pen.style != PS_DOT && pen.width <= 1 && (y0 == y1 || x0 == x1)) {
+        if (y0 == y1) {
+            int64_t from = x0, to = excludeEnd ? x1 + (x1 > x0 ? -1 : 1) : x1;
+            if (x0 == x1 && excludeEnd) return;
+            if (from > to) std::swap(from, to);
+            if (y0 < c.top || y0 >= c.bottom) return;
+            from = std::max<int64_t>(from, c.left);
+            to = std::min<int64_t>(to, c.right - 1);
+            uint32_t* row = bmp.Bits() + static_cast<size_t>(y0) * static_cast<size_t>(bmp.Width());
+            if (from <= to) std::fill(row + from, row + to + 1, 0xFF000000u | pen.rgb);
+        } else {
+            int64_t from = y0, to = excludeEnd ? y1 + (y1 > y0 ? -1 : 1) : y1;
+            if (from > to) std::swap(from, to);
+            if (x0 < c.left || x0 >= c.right) return;
+            from = std::max<int64_t>(from, c.top);
+            to = std::min<int64_t>(to, c.bottom - 1);
+            for (int64_t y = from; y <= to; ++y)
+                bmp.Bits()[static_cast<size_t>(y) * static_cast<size_t>(bmp.Width()) + static_cast<size_t>(x0)] =
+                    0xFF000000u | pen.rgb;
+        }
+        return;
     }
     const int64_t dx = std::llabs(x1 - x0), dy = -std::llabs(y1 - y0);
     const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;

@@ -1,0 +1,3 @@
+#pragma once
+// Runs the benchmarks, then prints "<x>/measured" against "<x>/baseline".
+int RunBenchmarksWithRatios(int argc, char** argv);
