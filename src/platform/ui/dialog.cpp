@@ -180,6 +180,7 @@ void DDX_Text(CDataExchange* dx, int id, int32_t& value)
     if (!e) return;
     if (!dx->m_bSaveAndValidate) {
         e->setText(QString::number(value));
+        e->setCursorPosition(0);
         return;
     }
     int32_t v;
@@ -196,6 +197,7 @@ void DDX_Text(CDataExchange* dx, int id, double& value)
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.*g", 15, value);
         e->setText(QString::fromLatin1(buf));
+        e->setCursorPosition(0);
         return;
     }
     double v;
@@ -320,6 +322,8 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent)
                         : (c.style & ES_CENTER) ? Qt::AlignHCenter | Qt::AlignVCenter
                                                 : Qt::AlignLeft | Qt::AlignVCenter);
         e->setText(text);
+        // The templates' fields are narrow: give the digits every pixel.
+        e->setTextMargins(-1, 0, -1, 0);
         return e;
     }
     case ControlKind::Button: {

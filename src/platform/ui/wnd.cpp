@@ -32,7 +32,10 @@ void CWnd::SetWindowText(const std::string& text)
 {
     QWidget* w = m_hWnd.data();
     if (!w) return;
-    if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(ToQ(text));
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        e->setText(ToQ(text));
+        e->setCursorPosition(0);  // a new text shows from its start, as on Windows
+    }
     else if (auto* l = qobject_cast<QLabel*>(w)) {
         l->setText(ToQ(text));
         if (auto* fit = dynamic_cast<FitLabel*>(l)) fit->Refit();
