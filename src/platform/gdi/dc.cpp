@@ -291,7 +291,7 @@ const Bitmap& OpaqueTextCell(const QFont& font, const std::string& text, COLORRE
     key += '\x1f';
     key += text;
     if (auto it = cells.find(key); it != cells.end()) return it->second;
-    if (cells.size() >= 256) cells.clear();
+    if (cells.size() >= 64) cells.clear();
     Bitmap cell(std::max(ext.cx, 1), std::max(ext.cy, 1), 0xFFFFFF);
     {
         QImage image(reinterpret_cast<uchar*>(cell.Bits()), cell.Width(), cell.Height(),
