@@ -39,21 +39,26 @@ void CGraphView::OnPaint()
     Paint(dc);
 }
 
-void DrawCrossMark(CDC& dc, int x, int y, int half)
-{
-    const int r = half % 2;
-    dc.MoveTo(x - half - r, y - half - r);
-    dc.LineTo(x + half + 1, y + half + 1);
-    dc.MoveTo(x + half + r, y - half - r);
-    dc.LineTo(x - half - 1, y + half + 1);
-}
-
 namespace {
 
 int Clamp32(int64_t v)
 {
     return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
+
+} // namespace
+
+void DrawCrossMark(CDC& dc, int x, int y, int half)
+{
+    // In 64 bits: a point far off the chart sits at the ends of the int range.
+    const int64_t X = x, Y = y, h = half, r = half % 2;
+    dc.MoveTo(Clamp32(X - h - r), Clamp32(Y - h - r));
+    dc.LineTo(Clamp32(X + h + 1), Clamp32(Y + h + 1));
+    dc.MoveTo(Clamp32(X + h + r), Clamp32(Y - h - r));
+    dc.LineTo(Clamp32(X - h - 1), Clamp32(Y + h + 1));
+}
+
+namespace {
 
 RECT MakeRect(int64_t l, int64_t t, int64_t r, int64_t b)
 {

@@ -308,6 +308,19 @@ TEST_F(ChartTest, AbsurdDataPaintsQuickly)
         Paint();
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << r.what;
     }
+    // Found by fuzzing: a point mark on a pixel at the end of the int range.
+    m_view.SetPointMarks(TRUE);
+    m_view.SetPointCount(2);
+    m_view.SetX(0, 0);
+    m_view.SetX(1, 1);
+    m_view.SetY1(0, 0);
+    m_view.SetY1(1, 1e300);
+    m_view.Rescale(TRUE);
+    m_view.SetYRange(0, 1);
+    m_view.Rescale(FALSE);
+    Paint();
+    EXPECT_LT(m_view.DataToPixel(1, 1e300).y, -2147483000);
+
     // An empty chart after Rescale: titles only.
     m_view.FreeData();
     m_view.Rescale(TRUE);

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) and runs each
+# for a bounded time, seeded from the test fixtures. Any finding fails.
+# FUZZ_SECONDS sets the time per target (default 30).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${FUZZ_SECONDS:-30}
+cmake --preset fuzz
+cmake --build --preset fuzz
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=0:halt_on_error=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+declare -A seeds=(
+  [fuzz_presets]=tests/data/presets
+  [fuzz_settings]=tests/data/settings
+  [fuzz_scanners]=tests/data/scanners
+  [fuzz_chart]=tests/data/chart
+)
+failed=0
+for target in fuzz_presets fuzz_settings fuzz_scanners fuzz_chart; do
+  corpus=$work/$target
+  mkdir -p "$corpus"
+  cp -r "${seeds[$target]}"/. "$corpus"/ 2>/dev/null || true
+  echo "== fuzzing $target for ${seconds}s"
+  if ! build/fuzz/fuzz/$target -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+       -artifact_prefix="$work/$target-" -print_final_stats=1 "$corpus" > "$work/$target.log" 2>&1; then
+    failed=1
+    tail -n 60 "$work/$target.log"
+    mkdir -p build/fuzz/findings
+    cp "$work/$target"-* build/fuzz/findings/ 2>/dev/null || true
+    echo "FINDING in $target (inputs kept in build/fuzz/findings)"
+  else
+    grep -E 'stat::number_of_executed_units' "$work/$target.log" || true
+  fi
+done
+if [ "$failed" -ne 0 ]; then
+  echo "fuzz: 0 passed, 1 failed"
+  exit 1
+fi
+echo "fuzz: all targets ran clean"

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Installs the built program into a temporary read-only prefix, runs the
+# installed program as an ordinary user on a virtual display (start, type a
+# year, calculate, close) and checks that the settings landed in the per-user
+# folder. Usage: installed_run_test.sh BUILD-DIR
+set -euo pipefail
+build=$1
+root=$(mktemp -d)
+trap 'chmod -R u+w "$root"; rm -rf "$root"' EXIT
+prefix=$root/prefix
+cmake --install "$build" --prefix "$prefix" > /dev/null
+
+for f in bin/tovela share/applications/org.tovela.Tovela.desktop \
+         share/metainfo/org.tovela.Tovela.metainfo.xml \
+         share/icons/hicolor/16x16/apps/tovela.png share/icons/hicolor/32x32/apps/tovela.png; do
+  [ -f "$prefix/$f" ] || { echo "missing after install: $f"; exit 1; }
+done
+grep -q '^Name\[ja\]=' "$prefix/share/applications/org.tovela.Tovela.desktop"
+grep -q '^Categories=.*Science' "$prefix/share/applications/org.tovela.Tovela.desktop"
+
+chmod -R a-w "$prefix"
+chmod a+rx "$root"
+home=$root/home
+mkdir -p "$home"
+run_as=()
+if [ "$(id -u)" -eq 0 ]; then
+  # Root writes anywhere; an ordinary user is what a read-only install meets.
+  chown nobody "$home"
+  run_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+fi
+
+cat > "$root/session.sh" <<'SESSION'
+#!/usr/bin/env bash
+set -u
+"$1" &
+pid=$!
+for _ in $(seq 50); do
+  win=$(xdotool search --name 'Tovela\(0\.0\.4\)' 2>/dev/null | head -n 1) && [ -n "$win" ] && break
+  sleep 0.2
+done
+[ -n "${win:-}" ] || { echo "the window did not appear"; kill $pid; exit 1; }
+sleep 0.5
+# The focus starts in the release year: type 1990, then Tab to the
+# calculate button (twelve tab stops on), press it, and close with Esc.
+xdotool key --delay 40 ctrl+a
+xdotool type --delay 40 1990
+for _ in $(seq 12); do xdotool key --delay 30 Tab; done
+xdotool key space
+sleep 0.5
+xdotool key Escape
+for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
+if kill -0 $pid 2>/dev/null; then echo "the program did not close"; kill $pid; exit 1; fi
+wait $pid
+SESSION
+chmod a+rx "$root/session.sh"
+
+env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" LANG=C.UTF-8 \
+  "${run_as[@]}" xvfb-run -a -s "-screen 0 1024x768x24" "$root/session.sh" "$prefix/bin/tovela"
+
+pref=$home/.config/tovela/tovela.pref
+[ -f "$pref" ] || { echo "no settings in the per-user folder"; exit 1; }
+[ ! -e "$prefix/bin/work" ] || { echo "wrote beside the read-only program"; exit 1; }
+size=$(stat -c %s "$pref")
+[ "$size" -eq 104 ] || { echo "settings file has $size bytes"; exit 1; }
+# Bytes 4..7: the release year, 1990 = 0x07C6 little-endian.
+year=$(od -An -t d4 -j 4 -N 4 "$pref" | tr -d ' ')
+[ "$year" = 1990 ] || { echo "release year saved as $year"; exit 1; }
+echo "installed program ran read-only and kept its settings in $pref"
