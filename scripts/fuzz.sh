@@ -19,6 +19,7 @@ declare -A seeds=(
   [fuzz_chart]=tests/data/chart
 )
 failed=0
+passed=0
 for target in fuzz_presets fuzz_settings fuzz_scanners fuzz_chart; do
   corpus=$work/$target
   mkdir -p "$corpus"
@@ -26,17 +27,15 @@ for target in fuzz_presets fuzz_settings fuzz_scanners fuzz_chart; do
   echo "== fuzzing $target for ${seconds}s"
   if ! build/fuzz/fuzz/$target -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
        -artifact_prefix="$work/$target-" -print_final_stats=1 "$corpus" > "$work/$target.log" 2>&1; then
-    failed=1
+    failed=$((failed + 1))
     tail -n 60 "$work/$target.log"
     mkdir -p build/fuzz/findings
     cp "$work/$target"-* build/fuzz/findings/ 2>/dev/null || true
     echo "FINDING in $target (inputs kept in build/fuzz/findings)"
   else
+    passed=$((passed + 1))
     grep -E 'stat::number_of_executed_units' "$work/$target.log" || true
   fi
 done
-if [ "$failed" -ne 0 ]; then
-  echo "fuzz: 0 passed, 1 failed"
-  exit 1
-fi
-echo "fuzz: all targets ran clean"
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

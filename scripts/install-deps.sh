@@ -10,4 +10,5 @@ $SUDO apt-get install -y --no-install-recommends \
   qt6-base-dev qt6-qpa-plugins libgl-dev \
   fonts-ipafont-gothic fontconfig \
   libgtest-dev libbenchmark-dev \
-  xvfb xauth
+  clang libclang-rt-14-dev valgrind \
+  xvfb xauth xdotool
