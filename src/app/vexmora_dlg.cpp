@@ -41,14 +41,24 @@ CVexmoraDlg::CVexmoraDlg(CWnd* parent) : CDialog(MainDialogTemplate(), parent)
     m_ratio137 = 1.0;
     m_ratio134 = 1.0;
 
+    InputsToSettings();
+    if (PrepareWorkFolder() != 0) AfxMessageBox("初期化に失敗しました。", MB_ICONERROR);
+    else LoadSettings();
+    InputsFromSettings();
+}
+
+void CVexmoraDlg::InputsToSettings() const
+{
     g_settings.releaseDate = m_releaseDate;
     g_settings.measureDate = m_measureDate;
     g_settings.calcDate = m_calcDate;
     g_settings.totalBq = m_totalBq;
     g_settings.ratio137 = m_ratio137;
     g_settings.ratio134 = m_ratio134;
-    if (PrepareWorkFolder() != 0) AfxMessageBox("初期化に失敗しました。", MB_ICONERROR);
-    else LoadSettings();
+}
+
+void CVexmoraDlg::InputsFromSettings()
+{
     m_releaseDate = g_settings.releaseDate;
     m_measureDate = g_settings.measureDate;
     m_calcDate = g_settings.calcDate;

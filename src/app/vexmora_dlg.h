@@ -37,6 +37,10 @@ protected:
     const std::vector<CommandMapEntry>& GetCommandMap() const override;
 
 private:
+    // The six inputs kept in the settings record, both ways.
+    void InputsToSettings() const;
+    void InputsFromSettings();
+
     std::unique_ptr<CGraphView> m_graph;  // owned for the dialog's whole life
     HICON m_hIcon = nullptr;
     DateFields m_releaseDate{};

@@ -37,12 +37,7 @@ HICON CVexmoraDlg::OnQueryDragIcon() { return m_hIcon; }
 void CVexmoraDlg::OnDestroy()
 {
     UpdateData(TRUE);
-    g_settings.releaseDate = m_releaseDate;
-    g_settings.measureDate = m_measureDate;
-    g_settings.calcDate = m_calcDate;
-    g_settings.totalBq = m_totalBq;
-    g_settings.ratio137 = m_ratio137;
-    g_settings.ratio134 = m_ratio134;
+    InputsToSettings();
     SaveSettings();
     CDialog::OnDestroy();
 }

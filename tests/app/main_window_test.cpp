@@ -165,6 +165,12 @@ TEST_F(AppTest, BadEntriesStopTheExchangeAtTheField)
 TEST_F(AppTest, EnterClosesOnlyWithValidEntries)
 {
     Open();
+    // A focused push button takes Enter itself: 計算 calculates, nothing closes.
+    Item(IDC_CALC)->setFocus();
+    PressKey(Item(IDC_CALC), Qt::Key_Return);
+    EXPECT_TRUE(m_dlg->IsWindow());
+    EXPECT_EQ(Text(IDC_ELAPSED), "経過日数： 1096.00 日");
+
     Type(1017, "abc");
     PressKey(Item(1017), Qt::Key_Return);
     EXPECT_TRUE(m_dlg->IsWindow());

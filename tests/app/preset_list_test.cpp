@@ -146,6 +146,27 @@ TEST_F(PresetTest, HostileFilesLoad)
     EXPECT_EQ(Items(), (std::vector<std::string>{"-", "福島第一"}));
 }
 
+TEST(PresetFile, FixtureFiles)
+{
+    struct Row {
+        const char* file;
+        std::vector<std::string> names;
+    } rows[] = {
+        {"sample.txt", {"福島第一原子力発電所事故 (2011-03-11)"}},
+        {"crlf_tenth_field.txt", {"A", "B"}},
+        {"cp932.txt", {"福島第一"}},
+        {"long_line.txt", {"tail"}},
+    };
+    for (const Row& r : rows) {
+        const int count = ReadPresetFile(std::string(TOVELA_TEST_DATA) + "/presets/" + r.file);
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) names.push_back(g_presets[i].name);
+        EXPECT_EQ(names, r.names) << r.file;
+    }
+    EXPECT_EQ(g_presets[0].date.year, 2000);  // long_line.txt's second line
+    EXPECT_EQ(g_presets[0].ratio137, 2.0);
+}
+
 TEST(PresetLine, ParsesFieldsAsTheFileFormatSays)
 {
     PresetEntry e{};

@@ -6,7 +6,8 @@
 #include "app/app_fixture.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// From the AddressSanitizer runtime, which replaces malloc's own counters.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 size_t HeapInUse() { return __sanitizer_get_current_allocated_bytes(); }
 #else
 size_t HeapInUse() { return mallinfo2().uordblks; }
