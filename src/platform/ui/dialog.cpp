@@ -230,6 +230,20 @@ public:
     bool m_closing = false;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_owner && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (key->key() == Qt::Key_Space && (key->modifiers() & Qt::AltModifier) && widget &&
+                widget->window() == this) {
+                if (event->type() == QEvent::KeyPress) m_owner->ShowSystemMenu(mapToGlobal(QPoint(0, 0)));
+                event->accept();
+                return true;
+            }
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     void keyPressEvent(QKeyEvent* e) override
     {
         if (!m_owner) return;
@@ -241,10 +255,6 @@ protected:
         }
         if (plain && e->key() == Qt::Key_Escape) {
             m_owner->OnCancel();
-            return;
-        }
-        if (e->key() == Qt::Key_Space && e->modifiers() == Qt::AltModifier) {
-            m_owner->ShowSystemMenu(mapToGlobal(QPoint(0, 0)));
             return;
         }
         QDialog::keyPressEvent(e);
@@ -373,6 +383,9 @@ void CDialog::CreateWidget()
     auto px = [&](int dlu, int base, int div) { return (dlu * base + div / 2) / div; };
     m_dialog->setFixedSize(px(m_template.cx, bu.x, 4), px(m_template.cy, bu.y, 8));
     m_dialog->setAcceptDrops((m_template.exStyle & WS_EX_ACCEPTFILES) != 0);
+    // Alt+Space opens the window menu whichever control has the focus (an
+    // edit field would otherwise take the space).
+    qApp->installEventFilter(m_dialog);
 
     for (const ControlTemplate& c : m_template.controls) {
         QWidget* w = MakeControl(c, m_dialog);
