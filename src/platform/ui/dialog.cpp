@@ -368,7 +368,11 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent)
 
 void CDialog::CreateWidget()
 {
-    QWidget* parentWidget = m_parent ? m_parent->GetSafeHwnd() : nullptr;
+    // Without a parent a dialog is owned by the main window, as on Windows,
+    // so it opens centred over it.
+    CWnd* owner = m_parent;
+    if (!owner && AfxGetApp() && AfxGetApp()->m_pMainWnd != this) owner = AfxGetApp()->m_pMainWnd;
+    QWidget* parentWidget = owner ? owner->GetSafeHwnd() : nullptr;
     m_dialog = new DialogWidget(this, parentWidget);
     m_hWnd = m_dialog;
     m_dialog->setWindowTitle(QString::fromUtf8(m_template.caption));
