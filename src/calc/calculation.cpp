@@ -1,5 +1,7 @@
 #include "calc/calculation.h"
+#include "calc/saturate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -8,9 +10,8 @@ SamplingPlan PlanSampling(double spanDays)
 {
     // 64-bit steps: identical to 32-bit ones for every real span, and a span
     // of millions of years cannot overflow into a negative count.
-    int64_t days = 0;
-    if (spanDays >= 1.0e15) days = INT64_C(1000000000000000);
-    else if (spanDays > 0.0) days = static_cast<int64_t>(spanDays);
+    // Capped so that 2 * days cannot overflow.
+    const int64_t days = std::clamp<int64_t>(tovela::SaturatingTrunc64(spanDays), 0, INT64_C(1000000000000000));
     int64_t n = 2 * days;
     int64_t step = 1;
     const int64_t k = n / 1024;

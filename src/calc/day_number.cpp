@@ -1,19 +1,6 @@
 #include "calc/day_number.h"
 
-#include <cmath>
-
-namespace {
-
-// Toward zero into 64 bits; the callers' operands are bounded far below 2^62.
-int64_t TruncToward0(double v)
-{
-    if (std::isnan(v)) return 0;
-    if (v >= 9.2e18) return INT64_C(9200000000000000000);
-    if (v <= -9.2e18) return -INT64_C(9200000000000000000);
-    return static_cast<int64_t>(v);
-}
-
-} // namespace
+#include "calc/saturate.h"
 
 double DayNumberFromDate(int32_t year, int32_t month, double day)
 {
@@ -29,8 +16,8 @@ double DayNumberFromDate(int32_t year, int32_t month, double day)
     // C++ integer division truncates toward zero, as the formula requires.
     const int64_t k = y / 100;
     const int64_t g = 2 - k + k / 4;
-    const int64_t p = TruncToward0(static_cast<double>(g) + day - 1524.5);
-    const int64_t q = TruncToward0(30.6001 * static_cast<double>(m + 1));
-    const int64_t r = TruncToward0(365.25 * static_cast<double>(y + 4716));
+    const int64_t p = tovela::SaturatingTrunc64(static_cast<double>(g) + day - 1524.5);
+    const int64_t q = tovela::SaturatingTrunc64(30.6001 * static_cast<double>(m + 1));
+    const int64_t r = tovela::SaturatingTrunc64(365.25 * static_cast<double>(y + 4716));
     return static_cast<double>(p + q + r);
 }

@@ -17,6 +17,23 @@ inline int32_t SaturatingTrunc(double v)
     return static_cast<int32_t>(v);
 }
 
+// Toward zero into 64 bits, saturating near the int64 range; NaN gives 0.
+inline int64_t SaturatingTrunc64(double v)
+{
+    if (std::isnan(v)) return 0;
+    if (v >= 9.2e18) return INT64_C(9200000000000000000);
+    if (v <= -9.2e18) return -INT64_C(9200000000000000000);
+    return static_cast<int64_t>(v);
+}
+
+// A 64-bit integer clamped to the int32 range.
+inline int32_t ClampToInt32(int64_t v)
+{
+    if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
 // True when v truncated toward zero is representable as int32.
 inline bool FitsInt32(double v)
 {

@@ -207,7 +207,7 @@ POINT CGraphModel::DataToPixel(double x, double y) const
 {
     const int64_t px = int64_t{m_origin.x} + tovela::SaturatingTrunc((x - m_xMin) * m_xScale);
     const int64_t py = int64_t{m_origin.y} - tovela::SaturatingTrunc((y - m_yMin) * m_yScale);
-    return {tovela::SaturatingTrunc(static_cast<double>(px)), tovela::SaturatingTrunc(static_cast<double>(py))};
+    return {tovela::ClampToInt32(px), tovela::ClampToInt32(py)};
 }
 
 CGraphModel::Readout CGraphModel::Read() const

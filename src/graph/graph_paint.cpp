@@ -39,30 +39,21 @@ void CGraphView::OnPaint()
     Paint(dc);
 }
 
-namespace {
-
-int Clamp32(int64_t v)
-{
-    return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-} // namespace
-
 void DrawCrossMark(CDC& dc, int x, int y, int half)
 {
     // In 64 bits: a point far off the chart sits at the ends of the int range.
     const int64_t X = x, Y = y, h = half, r = half % 2;
-    dc.MoveTo(Clamp32(X - h - r), Clamp32(Y - h - r));
-    dc.LineTo(Clamp32(X + h + 1), Clamp32(Y + h + 1));
-    dc.MoveTo(Clamp32(X + h + r), Clamp32(Y - h - r));
-    dc.LineTo(Clamp32(X - h - 1), Clamp32(Y + h + 1));
+    dc.MoveTo(tovela::ClampToInt32(X - h - r), tovela::ClampToInt32(Y - h - r));
+    dc.LineTo(tovela::ClampToInt32(X + h + 1), tovela::ClampToInt32(Y + h + 1));
+    dc.MoveTo(tovela::ClampToInt32(X + h + r), tovela::ClampToInt32(Y - h - r));
+    dc.LineTo(tovela::ClampToInt32(X - h - 1), tovela::ClampToInt32(Y + h + 1));
 }
 
 namespace {
 
 RECT MakeRect(int64_t l, int64_t t, int64_t r, int64_t b)
 {
-    return {Clamp32(l), Clamp32(t), Clamp32(r), Clamp32(b)};
+    return {tovela::ClampToInt32(l), tovela::ClampToInt32(t), tovela::ClampToInt32(r), tovela::ClampToInt32(b)};
 }
 
 // Calls tick(v, labelled) for each multiple of `step` strictly inside
@@ -219,8 +210,8 @@ void CGraphView::Paint(CDC& dc)
                 if (!hasRow(i)) continue;
                 if (i > 0) t += H + 4;
                 mem.SelectObject(&seriesPen[i]);
-                mem.MoveTo(Clamp32(x0), Clamp32(t + H / 2));
-                mem.LineTo(Clamp32(x0 + 40), Clamp32(t + H / 2));
+                mem.MoveTo(tovela::ClampToInt32(x0), tovela::ClampToInt32(t + H / 2));
+                mem.LineTo(tovela::ClampToInt32(x0 + 40), tovela::ClampToInt32(t + H / 2));
                 mem.SetTextColor(m_seriesColor[i]);
                 RECT box = MakeRect(x0 + 45, t, x0 + 45 + W, t + H);
                 mem.DrawText(m_seriesName[i], &box, DT_SINGLELINE | DT_CENTER | DT_BOTTOM);
@@ -235,7 +226,7 @@ void CGraphView::Paint(CDC& dc)
             mem.SelectObject(&markerPen);
             const int x = DataToPixel(m_markerX[m], 0).x;
             mem.MoveTo(x, Y0);
-            mem.LineTo(x, Clamp32(int64_t{YT} + ext.cy));
+            mem.LineTo(x, tovela::ClampToInt32(int64_t{YT} + ext.cy));
             RECT box = MakeRect(int64_t{x} - ext.cx + 5, YT, int64_t{x} + ext.cx + 5, int64_t{YT} + ext.cy + 5);
             mem.DrawText(m_markerLabel[m], &box, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
         }

@@ -252,24 +252,29 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom)
 
 namespace {
 
-// Shaping a text is the dearest part of a paint, and a chart measures the
-// same few labels every time: remember recent extents per font.
-struct ExtentCache {
-    std::unordered_map<std::string, SIZE> sizes;
-};
-
-SIZE MeasureText(const QFont& font, const std::string& text)
+// Cache key of a text drawn or measured with a font (and a colour).
+std::string TextKey(const QFont& font, const std::string& text, COLORREF colour = 0)
 {
-    static ExtentCache cache;
     std::string key = font.key().toStdString();
     key += '\x1f';
+    key += std::to_string(colour);
+    key += '\x1f';
     key += text;
-    if (auto it = cache.sizes.find(key); it != cache.sizes.end()) return it->second;
+    return key;
+}
+
+// Shaping a text is the dearest part of a paint, and a chart measures the
+// same few labels every time: remember recent extents per font.
+SIZE MeasureText(const QFont& font, const std::string& text)
+{
+    static std::unordered_map<std::string, SIZE> sizes;
+    std::string key = TextKey(font, text);
+    if (auto it = sizes.find(key); it != sizes.end()) return it->second;
     const QFontMetrics fm(font);
     const SIZE size{fm.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))),
                     fm.height()};
-    if (cache.sizes.size() >= 512) cache.sizes.clear();
-    cache.sizes.emplace(std::move(key), size);
+    if (sizes.size() >= 512) sizes.clear();
+    sizes.emplace(std::move(key), size);
     return size;
 }
 
@@ -285,11 +290,7 @@ void DrawTextLine(QPainter& p, const QFont& font, const std::string& text, COLOR
 const Bitmap& OpaqueTextCell(const QFont& font, const std::string& text, COLORREF colour, SIZE ext)
 {
     static std::unordered_map<std::string, Bitmap> cells;
-    std::string key = font.key().toStdString();
-    key += '\x1f';
-    key += std::to_string(colour);
-    key += '\x1f';
-    key += text;
+    std::string key = TextKey(font, text, colour);
     if (auto it = cells.find(key); it != cells.end()) return it->second;
     if (cells.size() >= 64) cells.clear();
     Bitmap cell(std::max(ext.cx, 1), std::max(ext.cy, 1), 0xFFFFFF);

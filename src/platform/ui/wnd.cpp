@@ -43,7 +43,6 @@ void CWnd::SetWindowText(const std::string& text)
     else if (auto* b = qobject_cast<QPushButton*>(w)) b->setText(ToQ(text));
     else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(ToQ(text));
     else w->setWindowTitle(ToQ(text));
-    w->setAccessibleDescription(ToQ(text));
 }
 
 std::string CWnd::GetWindowText() const
