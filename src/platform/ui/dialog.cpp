@@ -1,302 +1,67 @@
+// Template-driven dialogs: the window, its controls, modal and modeless runs.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
-#include <QPainter>
 #include <QPushButton>
 #include <QWindow>
-#include <cerrno>
-#include <clocale>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
-#include "platform/system/system.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialog_widget.h"
+#include "platform/ui/qt_text.h"
 
-namespace {
-
-QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-std::map<int, QIcon>& Icons()
+void DialogWidget::keyPressEvent(QKeyEvent* e)
 {
-    static std::map<int, QIcon> icons;
-    return icons;
-}
-std::map<int, std::string>& Strings()
-{
-    static std::map<int, std::string> strings;
-    return strings;
-}
-
-int DefaultMessageBox(const MessageBoxCall& call)
-{
-    QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(ToQ(call.caption));
-    box.setText(ToQ(call.text));
-    const UINT icon = call.type & 0xF0;
-    box.setIcon(icon == MB_ICONERROR ? QMessageBox::Critical
-                : icon == MB_ICONEXCLAMATION ? QMessageBox::Warning
-                                             : QMessageBox::NoIcon);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.exec();
-    return IDOK;
-}
-
-MessageBoxHandler& Handler()
-{
-    static MessageBoxHandler handler = DefaultMessageBox;
-    return handler;
-}
-
-CWinApp*& TheApp()
-{
-    static CWinApp* app = nullptr;
-    return app;
-}
-
-} // namespace
-
-void RegisterIconResource(int id, const QIcon& icon) { Icons()[id] = icon; }
-void RegisterStringResource(int id, const std::string& text) { Strings()[id] = text; }
-
-QIcon* LoadIconResource(int id)
-{
-    auto it = Icons().find(id);
-    return it == Icons().end() ? nullptr : &it->second;
-}
-
-std::string LoadStringResource(int id)
-{
-    auto it = Strings().find(id);
-    return it == Strings().end() ? std::string() : it->second;
-}
-
-MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
-{
-    MessageBoxHandler old = Handler();
-    Handler() = handler ? std::move(handler) : DefaultMessageBox;
-    return old;
-}
-
-std::string AfxGetAppTitle() { return tovela::sys::TitleOf(tovela::sys::GetModuleFileName()); }
-
-int AfxMessageBox(const std::string& text, UINT type)
-{
-    return Handler()({text, AfxGetAppTitle(), type});
-}
-
-// ---------------------------------------------------------------------------
-// Data exchange
-
-namespace {
-
-size_t SkipBlanks(const std::string& s, size_t i)
-{
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-    return i;
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-} // namespace
-
-bool ScanInt(const std::string& text, int32_t* value)
-{
-    size_t i = SkipBlanks(text, 0);
-    const size_t start = i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    const size_t digits = i;
-    while (i < text.size() && IsDigit(text[i])) ++i;
-    if (i == digits) return false;
-    const std::string number = text.substr(start, i - start);
-    if (SkipBlanks(text, i) != text.size()) return false;
-    errno = 0;
-    const long long v = std::strtoll(number.c_str(), nullptr, 10);
-    // Out of range is not an integer this field can hold.
-    if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX) return false;
-    *value = static_cast<int32_t>(v);
-    return true;
-}
-
-bool ScanReal(const std::string& text, double* value)
-{
-    // Plain decimal notation only: no hexadecimal, no "inf" or "nan".
-    size_t i = SkipBlanks(text, 0);
-    const size_t start = i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    size_t mantissa = 0;
-    while (i < text.size() && IsDigit(text[i])) { ++i; ++mantissa; }
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && IsDigit(text[i])) { ++i; ++mantissa; }
-    }
-    if (mantissa == 0) return false;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        size_t j = i + 1;
-        if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-        const size_t expDigits = j;
-        while (j < text.size() && IsDigit(text[j])) ++j;
-        if (j == expDigits) return false;
-        i = j;
-    }
-    if (SkipBlanks(text, i) != text.size()) return false;
-    const std::string number = text.substr(start, i - start);
-    const double v = std::strtod(number.c_str(), nullptr);
-    // "1e999" overflows: that is no value a calculation can use.
-    if (!std::isfinite(v)) return false;
-    *value = v;
-    return true;
-}
-
-namespace {
-
-void Fail(CDataExchange* dx, int id, const char* message)
-{
-    AfxMessageBox(message, MB_ICONEXCLAMATION);
-    if (QWidget* w = dx->m_pDlgWnd->GetDlgItem(id)) {
-        w->setFocus(Qt::OtherFocusReason);
-        if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
-    }
-    dx->m_failed = true;
-}
-
-QLineEdit* EditOf(CDataExchange* dx, int id) { return qobject_cast<QLineEdit*>(dx->m_pDlgWnd->GetDlgItem(id)); }
-
-} // namespace
-
-void DDX_Text(CDataExchange* dx, int id, int32_t& value)
-{
-    if (dx->m_failed) return;
-    QLineEdit* e = EditOf(dx, id);
-    if (!e) return;
-    if (!dx->m_bSaveAndValidate) {
-        e->setText(QString::number(value));
-        e->setCursorPosition(0);
+    if (!m_owner) return;
+    const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+        // A focused push button takes Enter itself; everywhere else it is OK.
+        m_owner->OnOK();
         return;
     }
-    int32_t v;
-    if (!ScanInt(e->text().toStdString(), &v)) return Fail(dx, id, "整数を入力してください。");
-    value = v;
-}
-
-void DDX_Text(CDataExchange* dx, int id, double& value)
-{
-    if (dx->m_failed) return;
-    QLineEdit* e = EditOf(dx, id);
-    if (!e) return;
-    if (!dx->m_bSaveAndValidate) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*g", 15, value);
-        e->setText(QString::fromLatin1(buf));
-        e->setCursorPosition(0);
+    if (plain && e->key() == Qt::Key_Escape) {
+        m_owner->OnCancel();
         return;
     }
-    double v;
-    if (!ScanReal(e->text().toStdString(), &v)) return Fail(dx, id, "数字を入力してください。");
-    value = v;
+    QDialog::keyPressEvent(e);
 }
 
-void DDX_CBIndex(CDataExchange* dx, int id, int& index)
+void DialogWidget::closeEvent(QCloseEvent* e)
 {
-    if (dx->m_failed) return;
-    auto* c = qobject_cast<QComboBox*>(dx->m_pDlgWnd->GetDlgItem(id));
-    if (!c) return;
-    if (dx->m_bSaveAndValidate) index = c->currentIndex();
-    else c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
+    if (m_closing || !m_owner) {
+        e->accept();
+        return;
+    }
+    // The close button and Alt+F4 arrive as the window menu's Close.
+    e->ignore();
+    m_owner->OnSysCommand(SC_CLOSE, 0);
 }
 
-void DDX_Control(CDataExchange* dx, int id, CWnd& control)
+void DialogWidget::reject()
 {
-    if (dx->m_failed || control.IsWindow()) return;
-    if (QWidget* w = dx->m_pDlgWnd->GetDlgItem(id)) control.SubclassWindow(w);
+    if (m_owner) m_owner->OnCancel();
 }
 
-// ---------------------------------------------------------------------------
-// The dialog window
+void DialogWidget::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
 
-class DialogWidget : public QDialog {
-public:
-    explicit DialogWidget(CDialog* owner, QWidget* parent) : QDialog(parent), m_owner(owner) {}
-    void Detach() { m_owner = nullptr; }
-    bool m_closing = false;
+void DialogWidget::dropEvent(QDropEvent* e)
+{
+    e->acceptProposedAction();
+    if (m_owner) m_owner->OnDropFiles(nullptr);
+}
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (m_owner && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
-            auto* key = static_cast<QKeyEvent*>(event);
-            auto* widget = qobject_cast<QWidget*>(watched);
-            if (key->key() == Qt::Key_Space && (key->modifiers() & Qt::AltModifier) && widget &&
-                widget->window() == this) {
-                if (event->type() == QEvent::KeyPress) m_owner->ShowSystemMenu(mapToGlobal(QPoint(0, 0)));
-                event->accept();
-                return true;
-            }
-        }
-        return QDialog::eventFilter(watched, event);
-    }
-    void keyPressEvent(QKeyEvent* e) override
-    {
-        if (!m_owner) return;
-        const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (plain && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
-            // A focused push button takes Enter itself; everywhere else it is OK.
-            m_owner->OnOK();
-            return;
-        }
-        if (plain && e->key() == Qt::Key_Escape) {
-            m_owner->OnCancel();
-            return;
-        }
-        QDialog::keyPressEvent(e);
-    }
-    void closeEvent(QCloseEvent* e) override
-    {
-        if (m_closing || !m_owner) {
-            e->accept();
-            return;
-        }
-        // The close button and Alt+F4 arrive as the window menu's Close.
-        e->ignore();
-        m_owner->OnSysCommand(SC_CLOSE, 0);
-    }
-    void reject() override
-    {
-        if (m_owner) m_owner->OnCancel();
-    }
-    void contextMenuEvent(QContextMenuEvent* e) override
-    {
-        QWidget* child = childAt(e->pos());
-        if (m_owner && (child == nullptr || qobject_cast<QGroupBox*>(child) || qobject_cast<QLabel*>(child)))
-            m_owner->ShowSystemMenu(e->globalPos());
-    }
-    void dragEnterEvent(QDragEnterEvent* e) override
-    {
-        if (e->mimeData()->hasUrls()) e->acceptProposedAction();
-    }
-    void dropEvent(QDropEvent* e) override
-    {
-        e->acceptProposedAction();
-        if (m_owner) m_owner->OnDropFiles(nullptr);
-    }
-    void paintEvent(QPaintEvent* e) override
-    {
-        QDialog::paintEvent(e);
-        if (m_owner) m_owner->OnPaint();
-    }
-
-private:
-    CDialog* m_owner;
-};
+void DialogWidget::paintEvent(QPaintEvent* e)
+{
+    QDialog::paintEvent(e);
+    if (m_owner) m_owner->OnPaint();
+}
 
 DialogBaseUnits BaseUnitsFor(const QFont& font)
 {
@@ -516,23 +281,6 @@ void CDialog::SendCommand(int id, UINT code)
     }
 }
 
-void CDialog::ShowSystemMenu(QPoint globalPos)
-{
-    if (!m_dialog) return;
-    QMenu menu(m_dialog);
-    for (const CMenu::Item& item : m_sysMenu.Items()) {
-        if (item.flags & MF_SEPARATOR) {
-            menu.addSeparator();
-            continue;
-        }
-        const std::string::size_type tab = item.text.find('\t');
-        QAction* a = menu.addAction(ToQ(item.text.substr(0, tab)));
-        if (tab != std::string::npos) a->setShortcut(QKeySequence(ToQ(item.text.substr(tab + 1))));
-        a->setData(item.id);
-    }
-    if (QAction* chosen = menu.exec(globalPos)) OnSysCommand(chosen->data().toUInt(), 0);
-}
-
 BOOL CDialog::OnInitDialog()
 {
     UpdateData(FALSE);
@@ -567,28 +315,4 @@ const std::vector<CommandMapEntry>& CDialog::GetCommandMap() const
 {
     static const std::vector<CommandMapEntry> none;
     return none;
-}
-
-// ---------------------------------------------------------------------------
-// The application object
-
-CWinApp::CWinApp() { TheApp() = this; }
-
-CWinApp::~CWinApp()
-{
-    if (TheApp() == this) TheApp() = nullptr;
-}
-
-CWinApp* AfxGetApp() { return TheApp(); }
-
-void AfxEnableControlContainer() {}
-
-int AfxWinMain(int argc, char** argv)
-{
-    QApplication qapp(argc, argv);
-    // Qt adopts the user's locale; reals are written and read with a point.
-    std::setlocale(LC_NUMERIC, "C");
-    QApplication::setQuitOnLastWindowClosed(false);
-    if (CWinApp* app = AfxGetApp()) app->InitInstance();
-    return 0;
 }

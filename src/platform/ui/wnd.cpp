@@ -7,13 +7,8 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "platform/ui/qt_text.h"
 #include "platform/ui/wnd.h"
-
-namespace {
-
-QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-} // namespace
 
 CWnd::~CWnd()
 {
@@ -176,12 +171,6 @@ void HostWidget::mouseReleaseEvent(QMouseEvent* e)
 {
     if (m_handler && e->button() == Qt::LeftButton) m_handler->OnLButtonUp(0, At(e));
     QWidget::mouseReleaseEvent(e);
-}
-
-BOOL CMenu::AppendMenu(UINT flags, UINT id, const char* text)
-{
-    m_items.push_back({flags, id, text ? text : ""});
-    return TRUE;
 }
 
 void FitLabel::Refit()

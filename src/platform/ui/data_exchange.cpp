@@ -1,0 +1,70 @@
+// Dialog data exchange: members to controls and back, with the framework's
+// messages and its stop at the first field that cannot be taken.
+#include <QComboBox>
+#include <QLineEdit>
+#include <cstdio>
+
+#include "platform/ui/dialog.h"
+
+namespace {
+
+void Fail(CDataExchange* dx, int id, const char* message)
+{
+    AfxMessageBox(message, MB_ICONEXCLAMATION);
+    if (QWidget* w = dx->m_pDlgWnd->GetDlgItem(id)) {
+        w->setFocus(Qt::OtherFocusReason);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+    }
+    dx->m_failed = true;
+}
+
+QLineEdit* EditOf(CDataExchange* dx, int id) { return qobject_cast<QLineEdit*>(dx->m_pDlgWnd->GetDlgItem(id)); }
+
+} // namespace
+
+void DDX_Text(CDataExchange* dx, int id, int32_t& value)
+{
+    if (dx->m_failed) return;
+    QLineEdit* e = EditOf(dx, id);
+    if (!e) return;
+    if (!dx->m_bSaveAndValidate) {
+        e->setText(QString::number(value));
+        e->setCursorPosition(0);
+        return;
+    }
+    int32_t v;
+    if (!ScanInt(e->text().toStdString(), &v)) return Fail(dx, id, "整数を入力してください。");
+    value = v;
+}
+
+void DDX_Text(CDataExchange* dx, int id, double& value)
+{
+    if (dx->m_failed) return;
+    QLineEdit* e = EditOf(dx, id);
+    if (!e) return;
+    if (!dx->m_bSaveAndValidate) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*g", 15, value);
+        e->setText(QString::fromLatin1(buf));
+        e->setCursorPosition(0);
+        return;
+    }
+    double v;
+    if (!ScanReal(e->text().toStdString(), &v)) return Fail(dx, id, "数字を入力してください。");
+    value = v;
+}
+
+void DDX_CBIndex(CDataExchange* dx, int id, int& index)
+{
+    if (dx->m_failed) return;
+    auto* c = qobject_cast<QComboBox*>(dx->m_pDlgWnd->GetDlgItem(id));
+    if (!c) return;
+    if (dx->m_bSaveAndValidate) index = c->currentIndex();
+    else c->setCurrentIndex(index >= 0 && index < c->count() ? index : -1);
+}
+
+void DDX_Control(CDataExchange* dx, int id, CWnd& control)
+{
+    if (dx->m_failed || control.IsWindow()) return;
+    if (QWidget* w = dx->m_pDlgWnd->GetDlgItem(id)) control.SubclassWindow(w);
+}
