@@ -1,8 +1,10 @@
 #include "app/settings_file.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,15 +75,22 @@ std::string UserConfigBase()
     return {};
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size)
+// Earlier versions saved through "tovela.pref.XXXXXX" (mkstemp); a save
+// killed before its rename left one behind in our own folder.
+void RemoveOldTemporaries(const std::string& folder)
 {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
+    DIR* d = opendir(folder.c_str());
+    if (!d) return;
+    const std::string prefix = std::string(kSettingsName) + ".";
+    while (const dirent* e = readdir(d)) {
+        const std::string n = e->d_name;
+        if (n.size() != prefix.size() + 6 || n.compare(0, prefix.size(), prefix) != 0) continue;
+        bool random = true;
+        for (size_t i = prefix.size(); i < n.size(); ++i)
+            random = random && std::isalnum(static_cast<unsigned char>(n[i]));
+        if (random) unlinkat(dirfd(d), n.c_str(), 0);
     }
-    return true;
+    closedir(d);
 }
 
 } // namespace
@@ -155,22 +164,12 @@ void SaveSettings()
         AfxMessageBox(kWriteFailed, MB_ICONERROR);
         return;
     }
-    const std::string path = g_workFolder + kSettingsName;
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
+    g_settings.size = static_cast<int32_t>(kSettingsRecordSize);
+    const auto bytes = EncodeSettings(g_settings);
+    const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!tovela::sys::WriteFileAtomically(g_workFolder + kSettingsName, view)) {
         AfxMessageBox(kWriteFailed, MB_ICONERROR);
         return;
     }
-    fchmod(fd, 0644);  // mkstemp makes it private; a settings file need not be
-    g_settings.size = static_cast<int32_t>(kSettingsRecordSize);
-    const auto bytes = EncodeSettings(g_settings);
-    bool ok = WriteAll(fd, bytes.data(), bytes.size());
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        std::remove(temp.c_str());
-        AfxMessageBox(kWriteFailed, MB_ICONERROR);
-    }
+    RemoveOldTemporaries(g_workFolder);
 }

@@ -33,8 +33,8 @@ extern SettingsRecord g_settings;
 int PrepareWorkFolder();
 // Replaces g_settings with the file's record when it holds a whole valid one.
 void LoadSettings();
-// Writes g_settings through a temporary file and a rename, so a failed save
-// leaves the previous file whole; reports any failure in a message box.
+// Writes g_settings with WriteFileAtomically, so a failed save leaves the
+// previous file whole; reports any failure in a message box.
 void SaveSettings();
 
 std::array<uint8_t, kSettingsRecordSize> EncodeSettings(const SettingsRecord& record);
