@@ -1,5 +1,6 @@
 #include "platform/system/system.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -72,7 +73,7 @@ bool InGroup(gid_t gid)
     return false;
 }
 
-bool UserMayWrite(int dir, const std::string& name, const struct stat& st)
+bool MayWriteAt(int dir, const std::string& name, const struct stat& st)
 {
     if (faccessat(dir, name.c_str(), W_OK, AT_EACCESS) != 0) return false;
     if (geteuid() != 0) return true;
@@ -120,6 +121,30 @@ private:
 
 } // namespace
 
+bool ReadRegularFile(const std::string& path, size_t limit, std::string* out)
+{
+    Fd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.Get() < 0) return false;
+    struct stat st {};
+    if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    out->clear();
+    std::vector<char> buf(64 * 1024);
+    while (out->size() < limit) {
+        const ssize_t n = read(fd.Get(), buf.data(), std::min(buf.size(), limit - out->size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        out->append(buf.data(), static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool MayWrite(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && MayWriteAt(AT_FDCWD, path, st);
+}
+
 std::string AtomicTempName(const std::string& name)
 {
     return ".~" + (name.size() > 2 ? name.substr(0, name.size() - 2) : name);
@@ -146,7 +171,7 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes)
     struct stat old {};
     bool exists = false;
     if (fstatat(dir.Get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!S_ISREG(old.st_mode) || !UserMayWrite(dir.Get(), name, old)) return false;
+        if (!S_ISREG(old.st_mode) || !MayWriteAt(dir.Get(), name, old)) return false;
         exists = true;
     } else if (errno != ENOENT) {
         return false;
