@@ -36,14 +36,16 @@ fail() { echo "FAIL [$row]: $*"; failed=1; }
 saved_year() { od -An -t d4 -j 4 -N 4 "$1" | tr -d ' '; }
 saved_total() { od -An -t f8 -j 80 -N 8 "$1" | tr -d ' '; }
 
-# row: name, signal, what is open when it arrives, expected year and total
-# in the record ("none": no record written).
-while read -r row sig open year total; do
+# row: name, signal, what is open when it arrives, program folder below the
+# row's folder ("prefix/bin": an installed copy, run by whoever runs the
+# test, root included), expected year and total in the record ("none": no
+# record written).
+while read -r row sig open place year total; do
   before=$failed
   dir=$root/$row
-  mkdir -p "$dir"
-  cp "$exe" "$dir/tovela"
-  XDG_CONFIG_HOME=$dir/xdg "$dir/tovela" 2> "$dir/stderr" &
+  mkdir -p "$dir/$place"
+  cp "$exe" "$dir/$place/tovela"
+  XDG_CONFIG_HOME=$dir/xdg "$dir/$place/tovela" 2> "$dir/stderr" &
   pid=$!
   wait_window 'Tovela\(0\.0\.4\)' || { fail "the window did not appear"; kill -9 $pid; continue; }
   sleep 0.5
@@ -65,7 +67,7 @@ while read -r row sig open year total; do
       wait_window '^tovela$' || fail "the message box did not open" ;;
     locked)
       # Another save holds the folder, so the close waits in the save.
-      flock "$dir/work" sleep 60 &
+      flock "$dir/$place/work" sleep 60 &
       holder=$!
       sleep 0.3 ;;
   esac
@@ -82,7 +84,11 @@ while read -r row sig open year total; do
   wait $pid
   status=$?
   [ $status -eq $((128 + $(kill -l "$sig"))) ] || fail "exit status $status, not by $sig"
-  pref=$dir/work/tovela.pref
+  pref=$dir/$place/work/tovela.pref
+  if [ "$place" = prefix/bin ]; then
+    pref=$dir/xdg/tovela/tovela.pref
+    [ ! -e "$dir/prefix/bin/work" ] || fail "the installed copy wrote beside itself"
+  fi
   if [ "$year" = none ]; then
     [ ! -e "$pref" ] || fail "a record was written"
   else
@@ -95,12 +101,13 @@ while read -r row sig open year total; do
   fi
   [ $failed -eq $before ] && echo "ok [$row]"
 done <<'ROWS'
-term      TERM plain   1987 100
-hup       HUP  plain   1987 100
-int       INT  plain   1987 100
-about     TERM about   1987 100
-message   TERM message 1987 100
-twice     TERM locked  none none
+term      TERM plain   .          1987 100
+hup       HUP  plain   .          1987 100
+int       INT  plain   .          1987 100
+about     TERM about   .          1987 100
+message   TERM message .          1987 100
+twice     TERM locked  .          none none
+installed TERM plain   prefix/bin 1987 100
 ROWS
 exit $failed
 SESSION
