@@ -45,13 +45,22 @@ while read -r row sig open place year total; do
   dir=$root/$row
   mkdir -p "$dir/$place"
   cp "$exe" "$dir/$place/tovela"
+  if [ "$open" = initfail ]; then
+    # No folder can be prepared: the start-up message shows before the window.
+    : > "$dir/xdg"
+    chmod 0555 "$dir/$place"
+  fi
   XDG_CONFIG_HOME=$dir/xdg "$dir/$place/tovela" 2> "$dir/stderr" &
   pid=$!
-  wait_window 'Tovela\(0\.0\.4\)' || { fail "the window did not appear"; kill -9 $pid; continue; }
-  sleep 0.5
-  # The focus starts in the release year.
-  xdotool key --delay 40 ctrl+a
-  xdotool type --delay 40 1987
+  if [ "$open" = initfail ]; then
+    wait_window '^tovela$' || fail "the start-up message did not appear"
+  else
+    wait_window 'Tovela\(0\.0\.4\)' || { fail "the window did not appear"; kill -9 $pid; continue; }
+    sleep 0.5
+    # The focus starts in the release year.
+    xdotool key --delay 40 ctrl+a
+    xdotool type --delay 40 1987
+  fi
   case $open in
     about)
       xdotool key --delay 100 alt+space a
@@ -99,6 +108,10 @@ while read -r row sig open place year total; do
   if [ "$open" = message ]; then
     grep -q '数字を入力してください。' "$dir/stderr" || fail "the close's message did not reach stderr"
   fi
+  if [ "$open" = initfail ]; then
+    grep -q '初期設定ファイルの更新に失敗しました。' "$dir/stderr" || fail "the failed save was not reported"
+    chmod 0755 "$dir/$place"
+  fi
   [ $failed -eq $before ] && echo "ok [$row]"
 done <<'ROWS'
 term      TERM plain   .          1987 100
@@ -108,6 +121,7 @@ about     TERM about   .          1987 100
 message   TERM message .          1987 100
 twice     TERM locked  .          none none
 installed TERM plain   prefix/bin 1987 100
+initfail  TERM initfail app        none none
 ROWS
 exit $failed
 SESSION
