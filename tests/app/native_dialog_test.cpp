@@ -211,17 +211,15 @@ TEST_F(AppTest, QtTextsAndDesktopEntry)
     QDialogButtonBox buttons(QDialogButtonBox::Cancel);
     EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text().toStdString(), "キャンセル");
 
-    // The desktop entry by its file name, and by the window class X11 takes
-    // from the capitalised application name.
+    // The desktop entry by its file name, and by the window class Qt takes
+    // from the application name.
     EXPECT_EQ(QGuiApplication::desktopFileName().toStdString(), "org.tovela.Tovela");
     std::ifstream entry(std::string(TOVELA_TEST_DATA) + "/../../src/res/desktop/org.tovela.Tovela.desktop");
     ASSERT_TRUE(entry.good());
     std::string line, wmClass;
     while (std::getline(entry, line))
         if (line.rfind("StartupWMClass=", 0) == 0) wmClass = line.substr(15);
-    QString appClass = QCoreApplication::applicationName();
-    appClass[0] = appClass[0].toUpper();
-    EXPECT_EQ(wmClass, appClass.toStdString());
+    EXPECT_EQ(wmClass, QCoreApplication::applicationName().toStdString());
 }
 
 TEST_F(AppTest, FullWidthNumbersAreTaken)

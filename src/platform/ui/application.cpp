@@ -34,9 +34,9 @@ void InitToolkit()
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setQuitOnLastWindowClosed(false);
     // Docks and task bars find the desktop entry by this name (Wayland) and
-    // by the window class, which X11 takes from the capitalised application
-    // name: "Tovela", the entry's StartupWMClass.
-    QCoreApplication::setApplicationName(QStringLiteral("tovela"));
+    // by the window class, which Qt takes from the application name: the
+    // entry's StartupWMClass.
+    QCoreApplication::setApplicationName(QStringLiteral("Tovela"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tovela.Tovela"));
     // The program speaks Japanese whatever the locale, so Qt's own texts
     // (an edit field's menu, standard buttons) do too. Without the file they

@@ -212,7 +212,7 @@ namespace {
 // QLineEdit keeps this many pixels free on each side inside its contents.
 constexpr int kLineEditMargin = 2;
 // Condensed further than this a text turns hard to read; it scrolls instead.
-constexpr int kMinStretch = 70;
+constexpr int kMinStretch = 66;
 
 } // namespace
 
@@ -230,12 +230,12 @@ int EditField::TextRoom(const QFont& font) const
     QStyleOptionFrame panel;
     initStyleOption(&panel);
     const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
-    // QLineEdit shows a text unscrolled only when its width, one pixel for
-    // the caret and the font's overhangs fit.
+    // QLineEdit keeps a text unscrolled while its width, one pixel for the
+    // caret and the font's largest right overhang fit. (It centres a text
+    // only when the largest left overhang fits too; with our fonts that is
+    // five pixels, and a text that just fits sits a pixel or two off centre.)
     const QFontMetrics fm(font);
-    const int left = std::max(0, -fm.minLeftBearing());
-    const int right = std::max(0, -fm.minRightBearing());
-    return r.width() - 2 * kLineEditMargin - 1 - 2 * left - right;
+    return r.width() - 2 * kLineEditMargin - 1 - std::max(0, -fm.minRightBearing());
 }
 
 void EditField::Refit()
@@ -245,10 +245,10 @@ void EditField::Refit()
     // Only the width of the glyphs gives: face and height stay the dialog's.
     const QFont dialogFont = parentWidget() ? parentWidget()->font() : QApplication::font();
     int stretch = 100;
-    for (; stretch > kMinStretch; stretch -= 2) {
+    for (; stretch > kMinStretch; --stretch) {
         QFont f = dialogFont;
         f.setStretch(stretch);
-        if (QFontMetricsF(f).horizontalAdvance(text()) <= TextRoom(f)) break;
+        if (qRound(QFontMetricsF(f).horizontalAdvance(text())) <= TextRoom(f)) break;
     }
     if (stretch != m_stretch) {
         m_stretch = stretch;
