@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/about_dlg.h"
+#include "app/export_commands.h"
 #include "app/preset_list.h"
 #include "app/settings_file.h"
 #include "app/vexmora_dlg.h"
@@ -16,6 +17,9 @@ void CVexmoraDlg::OnSysCommand(UINT id, LPARAM lParam)
         CAboutDlg about;
         about.DoModal();
         return;
+    }
+    for (const ExportMenuItem& item : kExportMenuItems) {
+        if ((id & 0xFFF0) == item.id) return OnExportCommand(item.id);
     }
     CDialog::OnSysCommand(id, lParam);
 }
