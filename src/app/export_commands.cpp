@@ -9,12 +9,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/export_chart.h"
 #include "app/export_csv.h"
@@ -27,45 +23,6 @@
 #include "res/resource.h"
 
 namespace {
-
-// Stands in for tovela::sys::WriteFileAtomically until the system layer
-// offers it, with the same contract: a temporary file beside the target,
-// written, flushed and renamed over it; the old file (or no file) otherwise.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes)
-{
-    const std::string folder = tovela::sys::FolderOf(path);
-    std::string temp = (folder.empty() ? std::string("./") : folder) + ".tovela-save-XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    struct stat old {};
-    mode_t mode;
-    if (stat(path.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ok = ok && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-        return false;
-    }
-    if (const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return true;
-}
 
 // "tovela-2026-12-17.pdf" for today's local date.
 std::string SuggestedName(const char* ext)
@@ -202,7 +159,7 @@ std::string CVexmoraDlg::ChooseSavePath(const char* ext, const char* filter)
 
 bool CVexmoraDlg::SaveExportFile(const std::string& path, std::string_view bytes)
 {
-    if (!bytes.empty() && WriteFileAtomically(path, bytes)) return true;
+    if (!bytes.empty() && tovela::sys::WriteFileAtomically(path, bytes)) return true;
     AfxMessageBox(SaveFailedText(path), MB_ICONERROR);
     return false;
 }

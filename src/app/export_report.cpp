@@ -33,9 +33,10 @@ QFont ReportFont(double points, bool bold = false)
 int DrawLines(QPainter& p, int x, int y, const std::string& text)
 {
     const QFontMetrics fm(p.font());
+    const int step = fm.height() * 6 / 5;
     for (const QString& line : ToQ(text).split(QLatin1Char('\n'))) {
         p.drawText(x, y + fm.ascent(), line);
-        y += fm.lineSpacing();
+        y += step;
     }
     return y;
 }
@@ -90,17 +91,15 @@ std::string FormatReportPdf(const CalculationRecord& r, const Bitmap& chart, con
     rightEnd = DrawLines(p, column, rightEnd + p.fontMetrics().lineSpacing(), r.texts.calc);
     y = std::max(leftEnd, rightEnd) + Mm(4);
 
-    // Footer lines first, so the chart takes what room is left.
+    // The chart as wide as the text, or smaller when the page is short, and
+    // the half-lives and the model below it.
     p.setFont(ReportFont(8.5));
     const QString footer = ToQ(HalfLifeText() + "\n" + ModelText());
-    const QRect footerBox = p.boundingRect(QRect(left, 0, width, bottom), Qt::TextWordWrap, footer);
-    const int footerTop = bottom - footerBox.height();
-    p.drawText(QRect(left, footerTop, width, footerBox.height()), Qt::TextWordWrap, footer);
-
+    const int footerHeight = p.boundingRect(QRect(left, 0, width, bottom), Qt::TextWordWrap, footer).height();
     if (chart.Width() > 0 && chart.Height() > 0) {
         const QImage image(reinterpret_cast<const uchar*>(chart.Bits()), chart.Width(), chart.Height(),
                            static_cast<qsizetype>(chart.Width()) * 4, QImage::Format_RGB32);
-        const double room = footerTop - Mm(4) - y;
+        const double room = bottom - footerHeight - Mm(4) - y;
         const double scale = std::min(static_cast<double>(width) / chart.Width(), room / chart.Height());
         const int w = static_cast<int>(chart.Width() * scale);
         const int h = static_cast<int>(chart.Height() * scale);
@@ -112,7 +111,9 @@ std::string FormatReportPdf(const CalculationRecord& r, const Bitmap& chart, con
         const QImage sharp = k == 1 ? image : image.scaled(chart.Width() * k, chart.Height() * k,
                                                            Qt::IgnoreAspectRatio, Qt::FastTransformation);
         p.drawImage(QRect(left + (width - w) / 2, y, w, h), sharp);
+        y += h + Mm(4);
     }
+    p.drawText(QRect(left, y, width, footerHeight), Qt::TextWordWrap, footer);
     p.end();
     return bytes.toStdString();
 }

@@ -95,6 +95,15 @@ protected:
         return seen;
     }
 
+    // The Menu key, as the window system delivers it: a keyboard context
+    // menu request to the focused control, then the key itself.
+    static void MenuKey(QWidget* target)
+    {
+        const QPoint at(target->width() / 2, target->height() / 2);
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &request);
+        Key(target, Qt::Key_Menu, Qt::NoModifier);
+    }
     static void Key(QWidget* target, int key, Qt::KeyboardModifiers mods)
     {
         QKeyEvent press(QEvent::KeyPress, key, mods);
@@ -144,7 +153,10 @@ TEST_F(ExportTest, ShiftF10AndMenuKeyOpenTheWindowMenuFromAnyControl)
     for (const Row& row : rows) {
         QWidget* w = Item(row.control);
         w->setFocus(Qt::TabFocusReason);
-        const MenuSeen seen = WithMenu([&] { Key(w, row.key, row.mods); });
+        const MenuSeen seen = WithMenu([&] {
+            if (row.key == Qt::Key_Menu) MenuKey(w);
+            else Key(w, row.key, row.mods);
+        });
         ASSERT_TRUE(seen.opened) << row.control;
         ASSERT_FALSE(seen.texts.empty());
         EXPECT_EQ(seen.texts.front(), "移動(&M)") << row.control;
@@ -221,7 +233,7 @@ TEST_F(ExportTest, ItemsNeedResultsOfACalculationThatWasNotRefused)
                 EXPECT_EQ(context.Enabled(Shown(item.text)), row.enabled) << row.what << " " << item.text;
         }
         Item(1003)->setFocus(Qt::TabFocusReason);
-        const MenuSeen window = WithMenu([&] { Key(Item(1003), Qt::Key_Menu, Qt::NoModifier); });
+        const MenuSeen window = WithMenu([&] { MenuKey(Item(1003)); });
         EXPECT_EQ(window.Enabled(Shown(ItemText(IDM_SAVE_REPORT_PDF))), row.enabled) << row.what;
 
         QApplication::clipboard()->setText(QStringLiteral("before"));
@@ -520,7 +532,8 @@ TEST_F(ExportTest, SavingReplacesAnExistingFileWhole)
 {
     Open();
     Click(IDC_CALC);
-    m_answer = m_folder / "曲線.csv";
+    const fs::path folder = m_folder.Path() / "保存先";
+    m_answer = (folder / "曲線.csv").string();
     WriteFile(m_answer, std::string(1 << 20, 'x'));
     chmod(m_answer.c_str(), 0640);
     ChooseFromChart(ItemText(IDM_SAVE_CURVE_CSV));
@@ -529,9 +542,10 @@ TEST_F(ExportTest, SavingReplacesAnExistingFileWhole)
     struct stat st {};
     ASSERT_EQ(stat(m_answer.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    // Nothing else in the folder but what the fixture made.
-    for (const auto& e : fs::directory_iterator(m_folder.Path()))
-        EXPECT_EQ(e.path().filename().string().rfind(".tovela", 0), std::string::npos) << e.path();
+    // No temporary file is left beside it.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"曲線.csv"});
 }
 
 } // namespace

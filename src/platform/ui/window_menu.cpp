@@ -27,10 +27,12 @@ Qt::KeyboardModifiers Modifiers(const QKeyEvent* key)
     return key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
 }
 
+// The Menu key reaches us as a keyboard context-menu event, which the
+// platform makes of it (X11 and Wayland do, as Windows does); Shift+F10 only
+// Windows turns into one.
 bool IsContextMenuKey(const QKeyEvent* key)
 {
-    return (key->key() == Qt::Key_F10 && Modifiers(key) == Qt::ShiftModifier) ||
-           (key->key() == Qt::Key_Menu && Modifiers(key) == Qt::NoModifier);
+    return key->key() == Qt::Key_F10 && Modifiers(key) == Qt::ShiftModifier;
 }
 
 bool Matches(const ACCEL& a, const QKeyEvent* key)
@@ -47,6 +49,17 @@ bool Matches(const ACCEL& a, const QKeyEvent* key)
 
 bool DialogWidget::eventFilter(QObject* watched, QEvent* event)
 {
+    // From the keyboard, a control's own context menu (an edit field's)
+    // gives way to the dialog's.
+    if (m_owner && event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this) {
+            m_owner->OnContextMenu(ControlOf(this, widget), POINT{-1, -1});
+            event->accept();
+            return true;
+        }
+    }
     if (m_owner && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -73,15 +86,11 @@ bool DialogWidget::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-// Controls that have a menu of their own (edit fields) keep it; the others
-// pass a right click on to here.
+// A right click: controls that have a menu of their own (edit fields) keep
+// it; the others pass the click on to here.
 void DialogWidget::contextMenuEvent(QContextMenuEvent* e)
 {
     if (!m_owner) return;
-    if (e->reason() == QContextMenuEvent::Keyboard) {
-        m_owner->OnContextMenu(ControlOf(this, focusWidget()), POINT{-1, -1});
-        return;
-    }
     const QPoint global = e->globalPos();
     m_owner->OnContextMenu(ControlOf(this, childAt(e->pos())), POINT{global.x(), global.y()});
 }
