@@ -11,4 +11,5 @@ $SUDO apt-get install -y --no-install-recommends \
   fonts-ipafont-gothic fontconfig \
   libgtest-dev libbenchmark-dev \
   clang libclang-rt-14-dev valgrind \
+  poppler-utils \
   xvfb xauth xdotool

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "app/export_commands.h"
 #include "app/preset_list.h"
 #include "app/settings_file.h"
 #include "res/resource.h"
@@ -106,11 +107,13 @@ BOOL CVexmoraDlg::OnInitDialog()
     CDialog::OnInitDialog();
     if (CMenu* menu = GetSystemMenu(FALSE)) {
         const std::string about = LoadStringResource(IDS_ABOUTBOX);
+        AppendExportItems(*menu);
         if (!about.empty()) {
             menu->AppendMenu(MF_SEPARATOR);
             menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about.c_str());
         }
     }
+    LoadAccelTable({{FVIRTKEY | FCONTROL | FSHIFT, 'C', IDM_COPY_RESULTS}});
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
     m_measureResultText.SetWindowText("");

@@ -2,7 +2,10 @@
 // The main window: every input, the three result texts and the chart.
 
 #include <memory>
+#include <optional>
+#include <string_view>
 
+#include "app/export_record.h"
 #include "calc/day_number.h"
 #include "graph/graph_view.h"
 #include "platform/ui/dialog.h"
@@ -30,6 +33,13 @@ public:
     void RunCalculation();
     void LoadPresets();
 
+    // Results leaving the window (export_commands.cpp): the export items of
+    // the window menu, and the context menu of the result texts and chart.
+    void OnContextMenu(QWidget* window, POINT screenPos) override;
+    void OnExportCommand(UINT id);
+    // The last calculation whose results may leave the window, or null.
+    const CalculationRecord* LastCalculation() const;
+
     // For tests and the paint: the chart this window owns.
     CGraphView* Graph() const { return m_graph.get(); }
 
@@ -40,6 +50,19 @@ private:
     // The six inputs kept in the settings record, both ways.
     void InputsToSettings() const;
     void InputsFromSettings();
+
+    void AppendExportItems(CMenu& menu) const;
+    void KeepLastCalculation(double releaseDay, const SamplingPlan& plan, double tm, double tc,
+                             const DecayResult& result, const ResultTexts& texts);
+    void ForgetLastCalculation();
+    void OnCopyResults();
+    void OnSaveChartPng();
+    void OnSaveCurveCsv();
+    void OnSaveReportPdf();
+    // Asks where to save; "" when the user cancelled.
+    std::string ChooseSavePath(const char* ext, const char* filter);
+    // Atomic; on failure tells the user which file could not be saved.
+    bool SaveExportFile(const std::string& path, std::string_view bytes);
 
     std::unique_ptr<CGraphView> m_graph;  // owned for the dialog's whole life
     HICON m_hIcon = nullptr;
@@ -58,4 +81,8 @@ private:
     CComboBox m_presetCombo;
     int m_presetIndex = 0;
     CStatic m_elapsedText;
+
+    // Results of the last calculation, while they may leave the window.
+    std::optional<CalculationRecord> m_lastCalculation;
+    std::string m_exportFolder;  // where the last file was saved
 };

@@ -5,8 +5,11 @@
 
 void CVexmoraDlg::OnBnClickedCalc()
 {
-    UpdateData(TRUE);
+    const BOOL taken = UpdateData(TRUE);
     RunCalculation();
+    // A refused field left its old value in the calculation: what is shown
+    // then no longer matches the fields, so none of it may leave the window.
+    if (!taken) ForgetLastCalculation();
 }
 
 void CVexmoraDlg::RunCalculation()
@@ -16,6 +19,7 @@ void CVexmoraDlg::RunCalculation()
     const double calc = DayNumberFromDate(m_calcDate.year, m_calcDate.month, m_calcDate.day);
     if (measure < release) {
         AfxMessageBox("測定日時は放出日時よりも後で無ければなりません。", MB_ICONERROR);
+        ForgetLastCalculation();
         return;
     }
 
@@ -41,6 +45,7 @@ void CVexmoraDlg::RunCalculation()
     m_measureResultText.SetWindowText(texts.measure);
     m_calcResultText.SetWindowText(texts.calc);
     m_elapsedText.SetWindowText(texts.elapsed);
+    KeepLastCalculation(release, plan, tm, tc, r, texts);
 
     graph.SetMarker1("測定日", tm / DaysPerYear);
     graph.SetMarker2("計算日", tc / DaysPerYear);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/about_dlg.h"
+#include "app/export_commands.h"
 #include "app/folders.h"
 #include "app/preset_list.h"
 #include "app/settings_file.h"
@@ -17,6 +18,9 @@ void CVexmoraDlg::OnSysCommand(UINT id, LPARAM lParam)
         CAboutDlg about;
         about.DoModal();
         return;
+    }
+    for (const ExportMenuItem& item : kExportMenuItems) {
+        if ((id & 0xFFF0) == item.id) return OnExportCommand(item.id);
     }
     CDialog::OnSysCommand(id, lParam);
 }

@@ -159,12 +159,20 @@ public:
     void SendCommand(int id, UINT code);
     // Shows the window menu; a chosen item goes to OnSysCommand.
     void ShowSystemMenu(QPoint globalPos);
+    // Keys that choose window-menu items: a key sends its command to
+    // OnSysCommand, unless that item is grayed (as TranslateAccelerator does).
+    void LoadAccelTable(std::vector<ACCEL> table) { m_accelTable = std::move(table); }
 
     virtual BOOL OnInitDialog();
     virtual void DoDataExchange(CDataExchange* dx);
     virtual void OnOK();
     virtual void OnCancel();
     virtual void OnSysCommand(UINT id, LPARAM lParam);
+    // A right click (screen position) or Shift+F10 / the Menu key (position
+    // -1, -1) on `window`: a control, or the dialog itself for its free area.
+    // By default the window menu opens from the keyboard anywhere, and from
+    // the mouse on the free area, group boxes and labels.
+    virtual void OnContextMenu(QWidget* window, POINT screenPos);
     virtual void OnDestroy() {}
     void OnPaint() override {}
     virtual void OnDropFiles(HDROP) {}
@@ -183,6 +191,7 @@ private:
     std::map<int, QWidget*> m_items;
     std::vector<QWidget*> m_tabOrder;
     CMenu m_sysMenu;
+    std::vector<ACCEL> m_accelTable;
     bool m_modal = false;
     int m_result = 0;
 };

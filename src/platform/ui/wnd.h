@@ -124,18 +124,47 @@ private:
 };
 
 inline constexpr UINT MF_STRING = 0x0000;
+inline constexpr UINT MF_ENABLED = 0x0000;
+inline constexpr UINT MF_BYCOMMAND = 0x0000;
+inline constexpr UINT MF_GRAYED = 0x0001;
+inline constexpr UINT MF_DISABLED = 0x0002;
 inline constexpr UINT MF_SEPARATOR = 0x0800;
+inline constexpr UINT TPM_LEFTALIGN = 0x0000;
+inline constexpr UINT TPM_RETURNCMD = 0x0100;
 
-// The window menu. Linux window managers own the title-bar menu, so the dialog
-// shows this one itself (Alt+Space, or a right click on its free area).
+// One key of an accelerator table. With FVIRTKEY, `key` is a virtual-key
+// code; those of letters and digits are their upper-case ASCII codes.
+using BYTE = uint8_t;
+using WORD = uint16_t;
+inline constexpr BYTE FVIRTKEY = 0x01;
+inline constexpr BYTE FSHIFT = 0x04;
+inline constexpr BYTE FCONTROL = 0x08;
+inline constexpr BYTE FALT = 0x10;
+struct ACCEL {
+    BYTE fVirt;
+    WORD key;
+    WORD cmd;
+};
+
+// A menu: the window menu, or a context menu. Linux window managers own the
+// title-bar menu, so the dialog shows its window menu itself (Alt+Space,
+// Shift+F10, the Menu key, or a right click on its free area).
 class CMenu {
 public:
     struct Item {
         UINT flags;
         UINT id;
-        std::string text;
+        std::string text;  // "text\tshortcut"; & marks the access key
     };
     BOOL AppendMenu(UINT flags, UINT id = 0, const char* text = nullptr);
+    // MF_GRAYED (or MF_DISABLED) makes the item unchoosable, MF_ENABLED
+    // choosable again. The previous state, or -1 when no item has `id`.
+    int EnableMenuItem(UINT id, UINT enable);
+    // True when the menu holds `id` grayed or disabled.
+    bool IsItemGrayed(UINT id) const;
+    // Shows the menu at a screen position and waits for the user; the chosen
+    // item's id (TPM_RETURNCMD), or 0 when the menu was closed without one.
+    UINT TrackPopupMenu(UINT flags, int x, int y, CWnd* owner) const;
     const std::vector<Item>& Items() const { return m_items; }
 
 private:

@@ -1,0 +1,165 @@
+// Results leave the main window: the clipboard, the chart as PNG, the curves
+// as CSV and the one-page PDF report. Every item needs the results of the
+// last calculation and is grayed while there are none: before the first
+// calculation, after the measurement-before-release message, and after a
+// calculation whose entries the data exchange refused. What leaves is what
+// that calculation made, whatever has been typed into the fields since.
+#include "app/export_commands.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <cstdio>
+#include <ctime>
+
+#include "app/export_chart.h"
+#include "app/export_csv.h"
+#include "app/export_report.h"
+#include "app/export_text.h"
+#include "app/vexmora_dlg.h"
+#include "platform/system/system.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/qt_text.h"
+#include "res/resource.h"
+
+namespace {
+
+// "tovela-2026-12-17.pdf" for today's local date.
+std::string SuggestedName(const char* ext)
+{
+    tovela::sys::CalendarDate today;
+    if (!tovela::sys::LocalDate(tovela::sys::CurrentTime(), &today)) return std::string("tovela.") + ext;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "tovela-%04d-%02d-%02d.%s", today.year, today.month, today.day, ext);
+    return buf;
+}
+
+// The making time shown on the report, local.
+std::string MadeAtText()
+{
+    const time_t t = static_cast<time_t>(tovela::sys::CurrentTime());
+    struct tm local {};
+    if (!localtime_r(&t, &local)) return {};
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &local);
+    return buf;
+}
+
+} // namespace
+
+void CVexmoraDlg::AppendExportItems(CMenu& menu) const
+{
+    menu.AppendMenu(MF_SEPARATOR);
+    for (const ExportMenuItem& item : kExportMenuItems)
+        menu.AppendMenu(MF_STRING | (m_lastCalculation ? MF_ENABLED : MF_GRAYED), item.id, item.text);
+}
+
+const CalculationRecord* CVexmoraDlg::LastCalculation() const
+{
+    return m_lastCalculation ? &*m_lastCalculation : nullptr;
+}
+
+void CVexmoraDlg::KeepLastCalculation(double releaseDay, const SamplingPlan& plan, double tm, double tc,
+                                      const DecayResult& result, const ResultTexts& texts)
+{
+    CalculationRecord r{m_releaseDate, m_measureDate, m_calcDate, m_totalBq, m_ratio137, m_ratio134,
+                        releaseDay,    tm,            tc,         plan,      result,     texts,
+                        {},            {},            {}};
+    // The curves exactly as the chart holds them.
+    const CGraphModel::Readout chart = m_graph->Read();
+    const size_t n = chart.pointCount > 0 ? static_cast<size_t>(chart.pointCount) : 0;
+    if (n > 0 && chart.x && chart.y[0] && chart.y[1]) {
+        r.x.assign(chart.x, chart.x + n);
+        r.y1.assign(chart.y[0], chart.y[0] + n);
+        r.y2.assign(chart.y[1], chart.y[1] + n);
+    }
+    m_lastCalculation = std::move(r);
+    for (const ExportMenuItem& item : kExportMenuItems) GetSystemMenu(FALSE)->EnableMenuItem(item.id, MF_ENABLED);
+}
+
+void CVexmoraDlg::ForgetLastCalculation()
+{
+    m_lastCalculation.reset();
+    for (const ExportMenuItem& item : kExportMenuItems) GetSystemMenu(FALSE)->EnableMenuItem(item.id, MF_GRAYED);
+}
+
+void CVexmoraDlg::OnContextMenu(QWidget* window, POINT screenPos)
+{
+    const bool results = window && (window == m_graph->GetSafeHwnd() || window == m_measureResultText.GetSafeHwnd() ||
+                                    window == m_calcResultText.GetSafeHwnd() || window == m_elapsedText.GetSafeHwnd());
+    if (!results) return CDialog::OnContextMenu(window, screenPos);
+    if (screenPos.x == -1 && screenPos.y == -1) {
+        const QPoint below = window->mapToGlobal(QPoint(0, window->height()));
+        screenPos = {below.x(), below.y()};
+    }
+    CMenu menu;
+    for (const ExportMenuItem& item : kExportMenuItems)
+        menu.AppendMenu(MF_STRING | (m_lastCalculation ? MF_ENABLED : MF_GRAYED), item.id, item.text);
+    if (const UINT id = menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RETURNCMD, screenPos.x, screenPos.y, this))
+        OnExportCommand(id);
+}
+
+void CVexmoraDlg::OnExportCommand(UINT id)
+{
+    if (!m_lastCalculation) return;
+    switch (id) {
+    case IDM_COPY_RESULTS:
+        OnCopyResults();
+        break;
+    case IDM_SAVE_CHART_PNG:
+        OnSaveChartPng();
+        break;
+    case IDM_SAVE_CURVE_CSV:
+        OnSaveCurveCsv();
+        break;
+    case IDM_SAVE_REPORT_PDF:
+        OnSaveReportPdf();
+        break;
+    default:
+        break;
+    }
+}
+
+void CVexmoraDlg::OnCopyResults()
+{
+    QApplication::clipboard()->setText(ToQ(FormatClipboardText(*m_lastCalculation)));
+}
+
+void CVexmoraDlg::OnSaveChartPng()
+{
+    // The chart shows the last calculation until the next one: its picture
+    // is taken now, before the dialog could let anything repaint.
+    const std::string png = EncodePng(ChartBitmap(*m_graph));
+    const std::string path = ChooseSavePath("png", "PNG 画像 (*.png)|*.png||");
+    if (!path.empty()) SaveExportFile(path, png);
+}
+
+void CVexmoraDlg::OnSaveCurveCsv()
+{
+    const std::string path = ChooseSavePath("csv", "CSV ファイル (*.csv)|*.csv||");
+    if (!path.empty()) SaveExportFile(path, FormatCurveCsv(*m_lastCalculation));
+}
+
+void CVexmoraDlg::OnSaveReportPdf()
+{
+    const Bitmap chart = ChartBitmap(*m_graph);
+    const std::string path = ChooseSavePath("pdf", "PDF ファイル (*.pdf)|*.pdf||");
+    if (!path.empty()) SaveExportFile(path, FormatReportPdf(*m_lastCalculation, chart, MadeAtText()));
+}
+
+std::string CVexmoraDlg::ChooseSavePath(const char* ext, const char* filter)
+{
+    CFileDialog dialog(FALSE, ext, SuggestedName(ext).c_str(), OFN_OVERWRITEPROMPT, filter, this);
+    dialog.m_initialDir = m_exportFolder.empty() ? QDir::homePath().toStdString() : m_exportFolder;
+    if (dialog.DoModal() != IDOK) return {};
+    const std::string path = dialog.GetPathName();
+    m_exportFolder = tovela::sys::FolderOf(path);
+    return path;
+}
+
+bool CVexmoraDlg::SaveExportFile(const std::string& path, std::string_view bytes)
+{
+    if (!bytes.empty() && tovela::sys::WriteFileAtomically(path, bytes)) return true;
+    AfxMessageBox(SaveFailedText(path), MB_ICONERROR);
+    return false;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The ways results leave the main window: window-menu commands (also on the
+// context menu of the result texts and of the chart), with their texts.
+
+#include <string>
+
+#include "platform/ui/dialog.h"
+
+// Window-menu commands: below 0xF000, low four bits clear.
+inline constexpr UINT IDM_COPY_RESULTS = 0x0020;
+inline constexpr UINT IDM_SAVE_CHART_PNG = 0x0030;
+inline constexpr UINT IDM_SAVE_CURVE_CSV = 0x0040;
+inline constexpr UINT IDM_SAVE_REPORT_PDF = 0x0050;
+
+// The export items in menu order, each needing a calculation's results.
+struct ExportMenuItem {
+    UINT id;
+    const char* text;
+};
+inline constexpr ExportMenuItem kExportMenuItems[] = {
+    {IDM_COPY_RESULTS, "結果をコピー(&R)\tCtrl+Shift+C"},
+    {IDM_SAVE_CHART_PNG, "グラフを画像で保存(&G)..."},
+    {IDM_SAVE_CURVE_CSV, "曲線データをCSVで保存(&V)..."},
+    {IDM_SAVE_REPORT_PDF, "報告書をPDFで保存(&P)..."},
+};
+
+// Shown when a file cannot be saved.
+inline std::string SaveFailedText(const std::string& path)
+{
+    return "ファイル「" + path + "」を保存できませんでした。\n保存先のフォルダーに書き込めるか、空き容量があるかを確かめてください。";
+}

@@ -1,0 +1,74 @@
+#include "app/export_text.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "calc/saturate.h"
+
+std::string ShortestText(double value)
+{
+    if (!std::isfinite(value)) return kUndefinedValueText;
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    return ec == std::errc() ? std::string(buf, end) : std::string();
+}
+
+std::string DateFieldsText(const DateFields& d)
+{
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute,
+                  d.second);
+    return buf;
+}
+
+std::string IsoDateOfDayNumber(double dayNumber)
+{
+    using namespace std::chrono;
+    // Day numbers are counted from the same calendar as the core's.
+    const double sinceEpoch = dayNumber - DayNumberFromDate(1970, 1, 1);
+    // Years 0..9999 lie well inside +-4e6 days of 1970; beyond, no date.
+    if (!(std::fabs(sinceEpoch) < 4.0e6)) return {};
+    const year_month_day ymd{sys_days{days{tovela::SaturatingTrunc64(sinceEpoch)}}};
+    const int y = static_cast<int>(ymd.year());
+    if (!ymd.ok() || y < 0 || y > 9999) return {};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", y, static_cast<unsigned>(ymd.month()),
+                  static_cast<unsigned>(ymd.day()));
+    return buf;
+}
+
+std::vector<std::pair<std::string, std::string>> InputRows(const CalculationRecord& r)
+{
+    // Reals as the fields show them (15 significant digits).
+    return {
+        {"放出日時", DateFieldsText(r.releaseDate)},
+        {"放出比率（137Cs：134Cs）", FormatValue("%.15g", r.ratio137) + "：" + FormatValue("%.15g", r.ratio134)},
+        {"測定日時", DateFieldsText(r.measureDate)},
+        {"総セシウム量", FormatValue("%.15g", r.totalBq) + " [Bq]"},
+        {"計算日時", DateFieldsText(r.calcDate)},
+    };
+}
+
+std::string HalfLifeText()
+{
+    return "半減期：137Cs " + ShortestText(HalfLifeCs137Days) + " 日、134Cs " + ShortestText(HalfLifeCs134Days) +
+           " 日（ICRP Publication 107）";
+}
+
+std::string ModelText()
+{
+    return "計算モデル：一度の放出で出た 137Cs と 134Cs が、放出時の放射能比から、それぞれの半減期で"
+           "指数関数的に減衰する（1年 = 365.25 日）。";
+}
+
+std::string FormatClipboardText(const CalculationRecord& r)
+{
+    std::string s = "Tovela 計算結果\n";
+    for (const auto& [label, value] : InputRows(r)) s += label + "：" + value + "\n";
+    s += "\n【測定日】\n" + r.texts.measure + "\n";
+    s += "\n【計算日】\n" + r.texts.elapsed + "\n" + r.texts.calc + "\n";
+    s += "\n" + HalfLifeText() + "\n";
+    return s;
+}

@@ -1,0 +1,63 @@
+// Save-as dialogs over Qt's file dialog, behind one replaceable handler.
+#include "platform/ui/file_dialog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QStringList>
+
+#include "platform/ui/qt_text.h"
+
+namespace {
+
+// "Text (*.txt)|*.txt|All (*)|*||" -> "Text (*.txt);;All (*)": Qt reads the
+// patterns from each description.
+QString QtFilter(const std::string& filter)
+{
+    const QStringList parts = ToQ(filter).split(QLatin1Char('|'));
+    QStringList names;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (!parts[i].isEmpty()) names << parts[i];
+    }
+    return names.join(QStringLiteral(";;"));
+}
+
+std::string DefaultFileDialog(const FileDialogCall& call)
+{
+    QWidget* parent = QApplication::activeWindow();
+    QFileDialog dialog(parent, QStringLiteral("名前を付けて保存"), ToQ(call.folder), QtFilter(call.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(ToQ(call.defaultExt));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, (call.flags & OFN_OVERWRITEPROMPT) == 0);
+    dialog.selectFile(ToQ(call.fileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front().toStdString();
+}
+
+FileDialogHandler& Handler()
+{
+    static FileDialogHandler handler = DefaultFileDialog;
+    return handler;
+}
+
+} // namespace
+
+FileDialogHandler SetFileDialogHandler(FileDialogHandler handler)
+{
+    FileDialogHandler old = Handler();
+    Handler() = handler ? std::move(handler) : DefaultFileDialog;
+    return old;
+}
+
+CFileDialog::CFileDialog(BOOL, const char* defaultExt, const char* fileName, DWORD flags, const char* filter,
+                         CWnd*)
+    : m_call{{}, fileName ? fileName : "", defaultExt ? defaultExt : "", filter ? filter : "", flags}
+{
+}
+
+INT_PTR CFileDialog::DoModal()
+{
+    m_call.folder = m_initialDir;
+    m_path = Handler()(m_call);
+    return m_path.empty() ? IDCANCEL : IDOK;
+}
