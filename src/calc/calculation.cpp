@@ -2,6 +2,7 @@
 #include "calc/saturate.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -30,6 +31,29 @@ std::string FormatValue(const char* format, double value)
     std::vector<char> buf(static_cast<size_t>(len) + 1);
     std::snprintf(buf.data(), buf.size(), format, value);
     return std::string(buf.data(), static_cast<size_t>(len));
+}
+
+void AppendFixed(std::string* out, double value, int decimals)
+{
+    if (!std::isfinite(value)) {
+        out->append(kUndefinedValueText);
+        return;
+    }
+    // The longest finite double in fixed notation has 309 integer digits.
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    out->append(buf, res.ptr);
+}
+
+void AppendShortest(std::string* out, double value)
+{
+    if (!std::isfinite(value)) {
+        out->append(kUndefinedValueText);
+        return;
+    }
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    out->append(buf, res.ptr);
 }
 
 namespace {
