@@ -39,10 +39,17 @@ RatioCheck CheckMeasuredRatio(const DecayResult& r, double tolerancePercent, dou
     c.predicted = r.ratioMeasure;
     c.differencePercent = (c.observed - c.predicted) / c.predicted * 100.0;
     c.impliedRelease134 = r.release134 / r.release137;
+    // Either test flags the row: a warning too many costs a look, one too few
+    // a wrong correction.
     const bool withUncertainty = !std::isnan(uObserved);
-    const double gap = withUncertainty ? std::fabs(c.observed - c.predicted) : std::fabs(c.differencePercent);
-    const double allowed = withUncertainty ? 2.0 * uObserved : tolerancePercent;
-    if (std::isnan(gap) || std::isnan(allowed)) c.verdict = RatioVerdict::Undefined;
-    else c.verdict = gap > allowed ? RatioVerdict::Disagree : RatioVerdict::Agree;
+    const double relative = std::fabs(c.differencePercent);
+    const double absolute = std::fabs(c.observed - c.predicted);
+    if (relative > tolerancePercent || (withUncertainty && absolute > 2.0 * uObserved)) {
+        c.verdict = RatioVerdict::Disagree;
+    } else if (std::isnan(relative) || (withUncertainty && std::isnan(absolute))) {
+        c.verdict = RatioVerdict::Undefined;
+    } else {
+        c.verdict = RatioVerdict::Agree;
+    }
     return c;
 }

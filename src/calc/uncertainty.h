@@ -38,8 +38,8 @@ struct RatioCheck {
     RatioVerdict verdict;
 };
 
-// `r` from ApplyMeasuredNuclides. Without uncertainties (uObserved NaN) the
-// ratios disagree when they differ by more than tolerancePercent of the
-// prediction; with it, when they differ by more than two standard
-// uncertainties of the observed ratio.
+// `r` from ApplyMeasuredNuclides. The ratios disagree when they differ by
+// more than tolerancePercent of the prediction, or, when the standard
+// uncertainty of the observed ratio is known (uObserved not NaN), by more
+// than two of it.
 RatioCheck CheckMeasuredRatio(const DecayResult& r, double tolerancePercent, double uObserved);

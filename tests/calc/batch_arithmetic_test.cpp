@@ -192,7 +192,7 @@ TEST(Uncertainty, CasesWorkedByHand)
     EXPECT_GT(PropagateTotalUncertainty(PrepareDecayModel(1, -0.5, 0, 0), 10).measured134, 0);
 }
 
-TEST(CheckMeasuredRatio, ToleranceOrTwoStandardUncertainties)
+TEST(CheckMeasuredRatio, BeyondToleranceOrTwoStandardUncertainties)
 {
     // Ratio 1:1 on the release day predicts 1.
     const DecayFactors f = PrepareDecayModel(1, 1, 0, 0);
@@ -204,8 +204,9 @@ TEST(CheckMeasuredRatio, ToleranceOrTwoStandardUncertainties)
         {100, 119, 20, std::nan(""), RatioVerdict::Agree, 19},
         {100, 121, 20, std::nan(""), RatioVerdict::Disagree, 21},
         {100, 79, 20, std::nan(""), RatioVerdict::Disagree, -21},
-        {100, 121, 20, 0.11, RatioVerdict::Agree, 21},     // within 2 u = 0.22
-        {100, 105, 20, 0.02, RatioVerdict::Disagree, 5},   // beyond 2 u = 0.04
+        {100, 115, 20, 0.11, RatioVerdict::Agree, 15},     // within 2 u = 0.22 and 20 %
+        {100, 121, 20, 0.11, RatioVerdict::Disagree, 21},  // within 2 u, beyond 20 %
+        {100, 105, 20, 0.02, RatioVerdict::Disagree, 5},   // within 20 %, beyond 2 u = 0.04
         {0, 0, 20, std::nan(""), RatioVerdict::Undefined, std::nan("")},
     };
     for (const auto& r : rows) {
