@@ -7,9 +7,22 @@ namespace tovela::batch {
 
 char DetectDelimiter(std::string_view text)
 {
-    const std::string_view first = text.substr(0, text.find('\n'));
-    const auto tabs = std::count(first.begin(), first.end(), '\t');
-    const auto commas = std::count(first.begin(), first.end(), ',');
+    // The first record, as the reader sees it: after empty lines, up to a
+    // line break outside quotes; separators inside quotes do not count.
+    size_t i = 0;
+    while (i < text.size() && (text[i] == '\n' || (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))) {
+        i += text[i] == '\r' ? 2 : 1;
+    }
+    size_t tabs = 0, commas = 0;
+    bool quoted = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') quoted = !quoted;
+        else if (quoted) continue;
+        else if (c == '\n') break;
+        else if (c == '\t') ++tabs;
+        else if (c == ',') ++commas;
+    }
     return tabs > commas ? '\t' : ',';
 }
 
@@ -106,7 +119,7 @@ void AppendCsvField(std::string* out, std::string_view field, char delimiter)
 {
     bool quote = false;
     for (char c : field) {
-        if (c == delimiter || c == '"' || c == '\n' || c == '\r') {
+        if (c == delimiter || c == ',' || c == '\t' || c == '"' || c == '\n' || c == '\r') {
             quote = true;
             break;
         }

@@ -9,7 +9,8 @@
 
 namespace tovela::batch {
 
-// Tab when the first line holds more tabs than commas, else comma.
+// Tab when the first record holds more tabs than commas outside quotes,
+// else comma.
 char DetectDelimiter(std::string_view text);
 
 struct CsvRecord {
@@ -34,7 +35,8 @@ private:
     std::vector<bool> m_inScratch;
 };
 
-// Appends `field`, quoted when it holds the delimiter, a quote or a line break.
+// Appends `field`, quoted when it holds a comma, a tab, a quote or a line
+// break, so that either separator can be told from the first record.
 void AppendCsvField(std::string* out, std::string_view field, char delimiter);
 
 } // namespace tovela::batch

@@ -410,6 +410,22 @@ TEST(BatchParsing, DatesAndNumbers)
     }
 }
 
+TEST(BatchParsing, SeparatorFromTheFirstRecord)
+{
+    struct Row {
+        const char* text;
+        char delimiter;
+    } rows[] = {
+        {"a,b,c\n1\t2\t3\t4\n", ','},
+        {"a\tb\n", '\t'},
+        {"\r\n\na\tb\n", '\t'},             // empty lines before the header
+        {"\"x,y,z\"\tb\n", '\t'},            // commas inside quotes
+        {"\"two\nlines,\"\tb\tc\n", '\t'}, // a quoted line break
+        {"a,b\tc\n", ','},                   // a tie stays a comma
+    };
+    for (const auto& r : rows) EXPECT_EQ(DetectDelimiter(r.text), r.delimiter) << r.text;
+}
+
 TEST(BatchOptions, CommandLineAndPresets)
 {
     TempFolder folder;
