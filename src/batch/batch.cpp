@@ -60,7 +60,15 @@ struct RowError {
     std::string_view In(Language l) const { return l == Language::Japanese ? japanese : english; }
 };
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quoted(std::string_view s)
+{
+    std::string q;
+    q.reserve(s.size() + 2);
+    q.push_back('"');
+    q.append(s);
+    q.push_back('"');
+    return q;
+}
 
 struct DecayKey {
     double ratio137, ratio134, tm, tc;
@@ -142,6 +150,7 @@ int BatchRun::Run(std::string_view input)
     }
     if (input.substr(0, 3) == "\xEF\xBB\xBF") input.remove_prefix(3);
 
+    m_out.reserve((1u << 20) + 4096);
     m_delimiter = DetectDelimiter(input);
     CsvReader reader(input, m_delimiter);
     CsvRecord header;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 #include "batch/batch.h"
 #include "batch/messages.h"
@@ -15,6 +16,11 @@ namespace {
 
 bool ReadAll(FILE* f, std::string* bytes)
 {
+    // A regular file is read in one piece; a pipe in growing ones.
+    struct stat st {};
+    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        bytes->reserve(static_cast<size_t>(st.st_size) + 1);
+    }
     char buf[1 << 16];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes->append(buf, n);

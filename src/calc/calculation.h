@@ -31,8 +31,8 @@ ResultTexts FormatResultTexts(const DecayResult& r, double tmDays, double tcDays
 std::string FormatValue(const char* format, double value);
 
 // Appends the text FormatValue("%4.2f") or FormatValue("%4.4f") gives, for
-// `decimals` 2 or 4, without going through printf: exact decimal rounding
-// (ties to even), a sign on negative values that round to 0.
+// `decimals` 2 or 4 (any of 0 to 4), without going through printf: exact
+// decimal rounding (ties to even), a sign on negative values that round to 0.
 void AppendFixed(std::string* out, double value, int decimals);
 // Appends the shortest text that reads back as exactly `value`, or
 // kUndefinedValueText for NaN and infinities.

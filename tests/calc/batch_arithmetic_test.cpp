@@ -63,6 +63,20 @@ TEST(AppendFixed, SameTextAsPrintf)
     std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
     std::uniform_int_distribution<int> exponent(-12, 20);
     for (int i = 0; i < 20000; ++i) values.push_back(mantissa(rng) * std::pow(10.0, exponent(rng)));
+    // Doubles next to the halfway points between 4-decimal numbers, and
+    // around the switch to the general conversion at 1e14.
+    std::uniform_int_distribution<int64_t> tenThousandths(-2000000000, 2000000000);
+    for (int i = 0; i < 20000; ++i) {
+        const double half = (static_cast<double>(tenThousandths(rng)) + 0.5) / 10000.0;
+        values.push_back(half);
+        values.push_back(std::nextafter(half, 1e300));
+        values.push_back(std::nextafter(half, -1e300));
+    }
+    for (double v : {1e14, std::nextafter(1e14, 0.0), 99999999999999.99, 1e14 + 0.5, 4503599627370495.5,
+                     9007199254740993.0, 0.00004999999999999999, 0.00005000000000000001}) {
+        values.push_back(v);
+        values.push_back(-v);
+    }
     // Exact ties at 4 and 2 decimals: odd multiples of 1/32 and 1/8.
     for (int k = -41; k <= 41; k += 2) {
         values.push_back(k / 32.0);
