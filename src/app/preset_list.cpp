@@ -2,10 +2,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/system/system.h"
 
@@ -64,19 +66,17 @@ double ReadReal(const char* p, const char* end)
 
 // Reads one piece of a line as text mode would give it: CR LF becomes LF,
 // at most 1022 characters, the LF (if reached) included.
-bool ReadPiece(FILE* f, std::string* piece)
+bool ReadPiece(std::string_view text, size_t* pos, std::string* piece)
 {
     piece->clear();
-    int c;
-    while (piece->size() < kPieceLength && (c = std::fgetc(f)) != EOF) {
-        if (c == '\r') {
-            const int next = std::fgetc(f);
-            if (next == '\n') c = '\n';
-            else if (next != EOF) std::ungetc(next, f);
-        }
-        piece->push_back(static_cast<char>(c));
+    size_t i = *pos;
+    while (piece->size() < kPieceLength && i < text.size()) {
+        char c = text[i++];
+        if (c == '\r' && i < text.size() && text[i] == '\n') c = text[i++];
+        piece->push_back(c);
         if (c == '\n') break;
     }
+    *pos = i;
     return !piece->empty();
 }
 
@@ -113,19 +113,21 @@ int ParsePresetLine(const char* line, PresetEntry* entry)
 
 int ReadPresetFile(const std::string& path)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return 0;
+    std::string text;
+    if (!tovela::sys::ReadRegularFile(path, kMaxPresetFileBytes, &text)) return 0;
     tovela::sys::Utf8Validator utf8;
     std::string piece;
+    size_t pos = 0;
     int count = 0;
-    while (count < kMaxPresets && ReadPiece(f, &piece)) {
+    while (count < kMaxPresets && ReadPiece(text, &pos, &piece)) {
         utf8.Feed(piece);
         if (!IsDigit(piece[0])) continue;
         PresetEntry entry{};
         if (ParsePresetLine(piece.c_str(), &entry) != 0) continue;
+        // "1e400" reads as infinity, which no field can show or take back.
+        if (!std::isfinite(entry.ratio137) || !std::isfinite(entry.ratio134)) continue;
         g_presets[count++] = entry;
     }
-    std::fclose(f);
     // A file written for the Windows program is in code page 932.
     if (!utf8.Valid()) {
         for (int i = 0; i < count; ++i) {

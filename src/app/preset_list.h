@@ -1,6 +1,7 @@
 #pragma once
-// Predefined release conditions from work/preset.txt.
+// Predefined release conditions from preset.txt (found by FindPresetFile).
 
+#include <cstddef>
 #include <string>
 
 #include "calc/day_number.h"
@@ -13,6 +14,9 @@ struct PresetEntry {
 };
 
 inline constexpr int kMaxPresets = 64;
+// No real preset file comes near this; it keeps the start bounded when
+// something endless stands in the file's place.
+inline constexpr size_t kMaxPresetFileBytes = 16 << 20;
 extern PresetEntry g_presets[kMaxPresets];
 // Entries of g_presets that LoadPresets filled.
 extern int g_presetCount;
@@ -21,7 +25,8 @@ extern int g_presetCount;
 // second, name, Cs-134 part, Cs-137 part. 0 when all nine were there.
 int ParsePresetLine(const char* line, PresetEntry* entry);
 
-// Reads the file into g_presets (at most 64); returns how many, 0 when the
-// file cannot be opened. Names of a file that is not UTF-8 are converted
+// Reads the file into g_presets (at most 64, from at most its first
+// kMaxPresetFileBytes); returns how many, 0 when the file cannot be opened
+// or is no regular file. Lines whose ratio is not finite are skipped. Names of a file that is not UTF-8 are converted
 // from code page 932.
 int ReadPresetFile(const std::string& path);

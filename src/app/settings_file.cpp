@@ -1,12 +1,14 @@
 #include "app/settings_file.h"
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <dirent.h>
 #include <unistd.h>
 
+#include "app/folders.h"
 #include "platform/system/system.h"
 #include "platform/ui/dialog.h"
 
@@ -56,32 +58,22 @@ DateFields GetDate(const uint8_t* p)
     return {f[0], f[1], f[2], f[3], f[4], f[5]};
 }
 
-bool Writable(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
-
-// A folder counts when it exists (made now or before) and takes files.
-bool Prepare(const std::string& folder)
+// Earlier versions saved through "tovela.pref.XXXXXX" (mkstemp); a save
+// killed before its rename left one behind in our own folder.
+void RemoveOldTemporaries(const std::string& folder)
 {
-    return tovela::sys::CreateFolder(folder) != tovela::sys::FolderResult::Failed && Writable(folder);
-}
-
-std::string UserConfigBase()
-{
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return std::string(home) + "/.config";
-    return {};
-}
-
-bool WriteAll(int fd, const uint8_t* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
+    DIR* d = opendir(folder.c_str());
+    if (!d) return;
+    const std::string prefix = std::string(kSettingsName) + ".";
+    while (const dirent* e = readdir(d)) {
+        const std::string n = e->d_name;
+        if (n.size() != prefix.size() + 6 || n.compare(0, prefix.size(), prefix) != 0) continue;
+        bool random = true;
+        for (size_t i = prefix.size(); i < n.size(); ++i)
+            random = random && std::isalnum(static_cast<unsigned char>(n[i]));
+        if (random) unlinkat(dirfd(d), n.c_str(), 0);
     }
-    return true;
+    closedir(d);
 }
 
 } // namespace
@@ -112,6 +104,8 @@ bool DecodeSettings(const uint8_t* b, size_t size, SettingsRecord* out)
     r.totalBq = GetReal(b + 80);
     r.ratio137 = GetReal(b + 88);
     r.ratio134 = GetReal(b + 96);
+    // No field can show, nor the exchange take back, an infinity or a NaN.
+    if (!std::isfinite(r.totalBq) || !std::isfinite(r.ratio137) || !std::isfinite(r.ratio134)) return false;
     *out = r;
     return true;
 }
@@ -120,32 +114,19 @@ int PrepareWorkFolder()
 {
     const std::string exe = tovela::sys::GetModuleFileName();
     if (!exe.empty()) g_programFolder = tovela::sys::FolderOf(exe);
-    const std::string beside = g_programFolder + "work";
-    if (Prepare(beside)) {
-        g_workFolder = beside + "/";
-        return 0;
-    }
-    // Installed read-only (under /usr, say): keep the inputs per user instead.
-    const std::string base = UserConfigBase();
-    if (base.empty()) return -1;
-    tovela::sys::CreateFolder(base);
-    if (Prepare(base + "/tovela")) {
-        g_workFolder = base + "/tovela/";
-        return 0;
-    }
-    return -1;
+    const std::string folder = PrepareSaveFolder(g_programFolder);
+    if (folder.empty()) return -1;
+    g_workFolder = folder;
+    return 0;
 }
 
 void LoadSettings()
 {
-    const std::string path = g_workFolder + kSettingsName;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return;
-    uint8_t bytes[kSettingsRecordSize];
-    const size_t got = std::fread(bytes, 1, sizeof bytes, f);
-    std::fclose(f);
+    const std::string path = FindReadableFile(g_programFolder, kSettingsName, false);
+    std::string bytes;
+    if (path.empty() || !tovela::sys::ReadRegularFile(path, kSettingsRecordSize, &bytes)) return;
     // A short file is no record: bytes that were never read must not count.
-    DecodeSettings(bytes, got, &g_settings);
+    DecodeSettings(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &g_settings);
 }
 
 void SaveSettings()
@@ -155,22 +136,12 @@ void SaveSettings()
         AfxMessageBox(kWriteFailed, MB_ICONERROR);
         return;
     }
-    const std::string path = g_workFolder + kSettingsName;
-    std::string temp = path + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
+    g_settings.size = static_cast<int32_t>(kSettingsRecordSize);
+    const auto bytes = EncodeSettings(g_settings);
+    const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!tovela::sys::WriteFileAtomically(g_workFolder + kSettingsName, view)) {
         AfxMessageBox(kWriteFailed, MB_ICONERROR);
         return;
     }
-    fchmod(fd, 0644);  // mkstemp makes it private; a settings file need not be
-    g_settings.size = static_cast<int32_t>(kSettingsRecordSize);
-    const auto bytes = EncodeSettings(g_settings);
-    bool ok = WriteAll(fd, bytes.data(), bytes.size());
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        std::remove(temp.c_str());
-        AfxMessageBox(kWriteFailed, MB_ICONERROR);
-    }
+    RemoveOldTemporaries(g_workFolder);
 }

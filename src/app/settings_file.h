@@ -1,6 +1,6 @@
 #pragma once
 // The inputs kept between runs: one 104-byte little-endian record in
-// work/tovela.pref beside the program.
+// tovela.pref, in the folder app/folders.h chooses.
 
 #include <array>
 #include <cstdint>
@@ -27,17 +27,18 @@ extern std::string g_programFolder;
 extern std::string g_workFolder;
 extern SettingsRecord g_settings;
 
-// Creates `work` beside the program, or, when that folder cannot be written,
-// the per-user folder $XDG_CONFIG_HOME/tovela (~/.config/tovela). 0 on
-// success, -1 when neither can be prepared.
+// Prepares the folder the program saves into (PrepareSaveFolder) and sets
+// g_programFolder and g_workFolder. 0 on success, -1 when no folder can be
+// prepared.
 int PrepareWorkFolder();
-// Replaces g_settings with the file's record when it holds a whole valid one.
+// Replaces g_settings with the record of the tovela.pref FindReadableFile
+// finds, when that is a regular file holding a whole valid record.
 void LoadSettings();
-// Writes g_settings through a temporary file and a rename, so a failed save
-// leaves the previous file whole; reports any failure in a message box.
+// Writes g_settings with WriteFileAtomically, so a failed save leaves the
+// previous file whole; reports any failure in a message box.
 void SaveSettings();
 
 std::array<uint8_t, kSettingsRecordSize> EncodeSettings(const SettingsRecord& record);
-// False (and `out` untouched) unless `size` is at least 104 and the record's
-// size field reads 104.
+// False (and `out` untouched) unless `size` is at least 104, the record's
+// size field reads 104 and its three reals are finite.
 bool DecodeSettings(const uint8_t* bytes, size_t size, SettingsRecord* out);

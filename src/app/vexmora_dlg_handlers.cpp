@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/about_dlg.h"
+#include "app/folders.h"
 #include "app/preset_list.h"
 #include "app/settings_file.h"
 #include "app/vexmora_dlg.h"
@@ -63,7 +64,7 @@ void CVexmoraDlg::OnBnClickedToday()
 
 void CVexmoraDlg::LoadPresets()
 {
-    const int count = ReadPresetFile(g_workFolder.empty() ? std::string() : g_workFolder + "preset.txt");
+    const int count = ReadPresetFile(FindPresetFile());
     for (int i = 0; i < count; ++i) m_presetCombo.AddString(g_presets[i].name);
 }
 

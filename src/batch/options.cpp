@@ -1,9 +1,8 @@
 #include "batch/options.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <string_view>
 
+#include "app/folders.h"
 #include "app/preset_list.h"
 #include "batch/messages.h"
 
@@ -126,20 +125,9 @@ bool ParseCommandLine(int argc, const char* const* argv, Language language, Comm
 
 std::string PresetFilePath()
 {
-    // The per-user folder of an installed window.
-    std::string folder;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
-        folder = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
-        folder = std::string(home) + "/.config";
-    } else {
-        return {};
-    }
-    const std::string path = folder + "/tovela/preset.txt";
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return {};
-    std::fclose(f);
-    return path;
+    // tovela-batch is installed (and built) beside tovela, so the folder rules
+    // of the running executable are the window's.
+    return FindPresetFile();
 }
 
 bool ApplyPreset(const std::string& name, const std::string& path, Language language, BatchOptions* options,

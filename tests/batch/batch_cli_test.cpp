@@ -24,12 +24,12 @@ protected:
     // Runs the program with a clean locale and `env` added, feeding `input`
     // on standard input.
     Child Run(const std::vector<std::string>& args, const std::string& input = "",
-              const std::vector<std::string>& env = {})
+              const std::vector<std::string>& env = {}, const std::string& exe = TOVELA_BATCH_EXE)
     {
         WriteFile(m_folder / "stdin", input);
         std::string command = "cd '" + m_folder.Path().string() + "' && env -u LC_ALL -u LC_MESSAGES -u LANG";
         for (const auto& e : env) command += " '" + e + "'";
-        command += " '" TOVELA_BATCH_EXE "'";
+        command += " '" + exe + "'";
         for (const auto& a : args) command += " '" + a + "'";
         command += " < stdin > stdout 2> stderr";
         const int raw = std::system(command.c_str());
@@ -125,19 +125,28 @@ TEST_F(BatchCliTest, MessagesFollowTheLocale)
     EXPECT_EQ(v.out.rfind("tovela-batch ", 0), 0u);
 }
 
-TEST_F(BatchCliTest, PresetFromTheWindowsFolder)
+TEST_F(BatchCliTest, PresetFoundWhereTheWindowFindsIt)
 {
-    WriteFile(m_folder / "xdg/tovela/preset.txt", "2011,3,11,14,46,0,Fukushima,0.9,1\n");
+    const std::string preset = "2011,3,11,14,46,0,Fukushima,0.9,1\n";
     const std::string xdg = "XDG_CONFIG_HOME=" + (m_folder / "xdg");
-    Child c = Run({"--preset", "Fukushima", "--to", "2027-01-01"}, kTable, {xdg});
-    EXPECT_EQ(c.status, 0) << c.err;
-    EXPECT_EQ(c.out, kCorrected);
-    // --ratio overrides the preset's ratio, the preset still gives the date.
-    c = Run({"--preset", "Fukushima", "--ratio", "1:1", "--to", "2027-01-01"}, kTable, {xdg});
-    EXPECT_NE(c.out.find(",1.00,5775.00,0.9991,"), std::string::npos) << c.out;
-    c = Run({"--preset", "Nowhere"}, kTable, {xdg});
-    EXPECT_EQ(c.status, 2);
-    EXPECT_NE(c.err.find("\"Fukushima\""), std::string::npos) << c.err;
+    WriteFile(m_folder / "xdg/tovela/preset.txt", preset);
+    // A copy in its own folder reads work/ beside itself; an installed copy
+    // (in a bin folder) the per-user folder.
+    WriteFile(m_folder / "unpacked/work/preset.txt", preset);
+    for (const char* folder : {"unpacked", "bin"}) {
+        const std::string exe = m_folder / (std::string(folder) + "/tovela-batch");
+        std::filesystem::create_directories(m_folder / folder);
+        std::filesystem::copy_file(TOVELA_BATCH_EXE, exe);
+        Child c = Run({"--preset", "Fukushima", "--to", "2027-01-01"}, kTable, {xdg}, exe);
+        EXPECT_EQ(c.status, 0) << folder << c.err;
+        EXPECT_EQ(c.out, kCorrected) << folder;
+        // --ratio overrides the preset's ratio, the preset still gives the date.
+        c = Run({"--preset", "Fukushima", "--ratio", "1:1", "--to", "2027-01-01"}, kTable, {xdg}, exe);
+        EXPECT_NE(c.out.find(",1.00,5775.00,0.9991,"), std::string::npos) << folder << c.out;
+        c = Run({"--preset", "Nowhere"}, kTable, {xdg}, exe);
+        EXPECT_EQ(c.status, 2) << folder;
+        EXPECT_NE(c.err.find("\"Fukushima\""), std::string::npos) << folder << c.err;
+    }
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "platform/system/system.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <ctime>
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -30,6 +33,172 @@ FolderResult CreateFolder(const std::string& path)
 {
     if (mkdir(path.c_str(), 0777) == 0) return FolderResult::Created;
     return errno == EEXIST ? FolderResult::AlreadyExists : FolderResult::Failed;
+}
+
+namespace {
+
+// The file a chain of symbolic links finally names (which need not exist
+// yet); false on a loop or an unreadable link.
+bool ResolveLinks(std::string path, std::string* out)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0) {
+            if (errno != ENOENT) return false;
+            *out = path;
+            return true;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            *out = path;
+            return true;
+        }
+        std::vector<char> buf(PATH_MAX + 1);
+        const ssize_t n = readlink(path.c_str(), buf.data(), buf.size());
+        if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return false;
+        const std::string link(buf.data(), static_cast<size_t>(n));
+        path = link[0] == '/' ? link : FolderOf(path) + link;
+    }
+    return false;
+}
+
+bool InGroup(gid_t gid)
+{
+    if (gid == getegid()) return true;
+    const int n = getgroups(0, nullptr);
+    if (n <= 0) return false;
+    std::vector<gid_t> groups(static_cast<size_t>(n));
+    const int got = getgroups(n, groups.data());
+    for (int i = 0; i < got; ++i)
+        if (groups[static_cast<size_t>(i)] == gid) return true;
+    return false;
+}
+
+bool MayWriteAt(int dir, const std::string& name, const struct stat& st)
+{
+    if (faccessat(dir, name.c_str(), W_OK, AT_EACCESS) != 0) return false;
+    if (geteuid() != 0) return true;
+    // Root may write anything; the file's own bits still say whether its
+    // owner meant it to be replaced, so root reads them as anyone else would.
+    if (st.st_uid == 0) return (st.st_mode & S_IWUSR) != 0;
+    if (InGroup(st.st_gid)) return (st.st_mode & S_IWGRP) != 0;
+    return (st.st_mode & S_IWOTH) != 0;
+}
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd()
+    {
+        if (m_fd >= 0) close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return m_fd; }
+    // Closes now and reports whether the close itself succeeded.
+    bool Close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+bool ReadRegularFile(const std::string& path, size_t limit, std::string* out)
+{
+    Fd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.Get() < 0) return false;
+    struct stat st {};
+    if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    out->clear();
+    std::vector<char> buf(64 * 1024);
+    while (out->size() < limit) {
+        const ssize_t n = read(fd.Get(), buf.data(), std::min(buf.size(), limit - out->size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        out->append(buf.data(), static_cast<size_t>(n));
+    }
+    return true;
+}
+
+bool MayWrite(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && MayWriteAt(AT_FDCWD, path, st);
+}
+
+std::string AtomicTempName(const std::string& name)
+{
+    return ".~" + (name.size() > 2 ? name.substr(0, name.size() - 2) : name);
+}
+
+bool WriteFileAtomically(const std::string& path, std::string_view bytes)
+{
+    std::string target;
+    if (!ResolveLinks(path, &target)) return false;
+    const std::string folder = FolderOf(target);
+    const std::string name = target.substr(folder.size());
+    if (name.empty() || name == "." || name == "..") return false;
+
+    // Names are taken relative to the folder, so a target path near the
+    // system's path limit still works.
+    Fd dir(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() < 0) return false;
+    // Saves into one folder take turns, so a temporary file found here is
+    // always one a killed save left behind. A file system without locks
+    // still saves.
+    while (flock(dir.Get(), LOCK_EX) != 0 && errno == EINTR) {
+    }
+
+    struct stat old {};
+    bool exists = false;
+    if (fstatat(dir.Get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(old.st_mode) || !MayWriteAt(dir.Get(), name, old)) return false;
+        exists = true;
+    } else if (errno != ENOENT) {
+        return false;
+    }
+
+    const std::string temp = AtomicTempName(name);
+    if (unlinkat(dir.Get(), temp.c_str(), 0) != 0 && errno != ENOENT) return false;
+    Fd file(openat(dir.Get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (file.Get() < 0) return false;
+    bool ok = true;
+    if (exists) {
+        // Owner first: changing it clears set-id bits the mode then restores.
+        if (old.st_uid != geteuid() || old.st_gid != getegid())
+            (void)!fchown(file.Get(), old.st_uid, old.st_gid);
+        ok = fchmod(file.Get(), old.st_mode & 07777) == 0;
+    }
+    ok = ok && WriteAll(file.Get(), bytes);
+    ok = ok && fsync(file.Get()) == 0;
+    ok = file.Close() && ok;
+    ok = ok && renameat(dir.Get(), temp.c_str(), dir.Get(), name.c_str()) == 0;
+    if (!ok) {
+        unlinkat(dir.Get(), temp.c_str(), 0);
+        return false;
+    }
+    // Without this a power cut could bring the old file back. Some file
+    // systems cannot sync a folder at all (EINVAL); that is no failure.
+    return fsync(dir.Get()) == 0 || errno == EINVAL;
 }
 
 std::string FolderOf(const std::string& path)

@@ -1,6 +1,7 @@
 #pragma once
 // Operating-system services the program relies on: its own path, folder
-// creation, the local calendar date, code page 932. No toolkit here.
+// creation, safe file replacement, the local calendar date, code page 932.
+// No toolkit here.
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,28 @@ void OverrideModuleFileName(const std::string& path);
 
 enum class FolderResult { Created, AlreadyExists, Failed };
 FolderResult CreateFolder(const std::string& path);
+
+// Reads at most `limit` bytes of the regular file at `path` into `out`.
+// Anything else (a FIFO, a device, a socket, a folder) counts as missing:
+// false, and opening it never blocks.
+bool ReadRegularFile(const std::string& path, size_t limit, std::string* out);
+
+// Whether the user may write the file or folder at `path` (following links).
+// Root is held to the write bits as its owner, group or anyone else would
+// be: a file or folder made read-only says it is not to be changed.
+bool MayWrite(const std::string& path);
+
+// Replaces the file at `path` with `bytes` atomically (temporary file
+// beside the target, fsync, rename, folder fsync), following a symbolic
+// link to its target, keeping an existing file's mode (a new file gets
+// 0666 less the umask), refusing when the user could not write the
+// existing file (as MayWrite judges it). False on any failure; the old file is then unchanged.
+// The temporary file is named ".~" plus the target's name shortened by two
+// characters, so it is never longer than the target's (".~" plus the name
+// for names under three characters); one left by a killed save is replaced.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes);
+// The temporary name WriteFileAtomically uses for a target named `name`.
+std::string AtomicTempName(const std::string& name);
 
 // Folder part of a path, with its trailing slash ("" when there is none).
 std::string FolderOf(const std::string& path);

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <clocale>
 
+#include "platform/ui/close_signals.h"
 #include "platform/ui/dialog.h"
 
 namespace {
@@ -27,10 +28,14 @@ void AfxEnableControlContainer() {}
 
 int AfxWinMain(int argc, char** argv)
 {
-    QApplication qapp(argc, argv);
-    // Qt adopts the user's locale; reals are written and read with a point.
-    std::setlocale(LC_NUMERIC, "C");
-    QApplication::setQuitOnLastWindowClosed(false);
-    if (CWinApp* app = AfxGetApp()) app->InitInstance();
+    {
+        QApplication qapp(argc, argv);
+        // Qt adopts the user's locale; reals are written and read with a point.
+        std::setlocale(LC_NUMERIC, "C");
+        QApplication::setQuitOnLastWindowClosed(false);
+        InstallCloseSignals();
+        if (CWinApp* app = AfxGetApp()) app->InitInstance();
+    }
+    EndByCloseSignal();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "platform/ui/dialog.h"
 
@@ -59,9 +60,18 @@ bool ScanReal(const std::string& text, double* value)
     }
     if (SkipBlanks(text, i) != text.size()) return false;
     const std::string number = text.substr(start, i - start);
-    const double v = std::strtod(number.c_str(), nullptr);
-    // "1e999" overflows: that is no value a calculation can use.
-    if (!std::isfinite(v)) return false;
+    double v = std::strtod(number.c_str(), nullptr);
+    if (!std::isinf(v)) {
+        *value = v;
+        return true;
+    }
+    // The largest double is shown with 15 digits as 1.79769313486232e+308,
+    // just beyond it: a text that rounds to that display is taken as the
+    // largest double, so every value a field shows can be taken back.
+    // Anything further out ("1e999") is no value a calculation can use.
+    const long double wide = std::strtold(number.c_str(), nullptr);
+    if (std::isinf(wide) || std::fabs(wide) >= 1.797693134862325e308L) return false;
+    v = std::copysign(std::numeric_limits<double>::max(), v);
     *value = v;
     return true;
 }

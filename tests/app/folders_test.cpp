@@ -1,0 +1,169 @@
+// Which folder the window reads from and saves into, for copies run from
+// their own folder and for installed copies.
+#include <sys/stat.h>
+
+#include "app/app_fixture.h"
+#include "app/folders.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Record(int32_t releaseYear)
+{
+    SettingsRecord r;
+    r.releaseDate = {releaseYear, 3, 12, 12, 0, 0};
+    r.measureDate = {2011, 3, 12, 12, 0, 0};
+    r.calcDate = {2014, 3, 12, 12, 0, 0};
+    r.totalBq = 100;
+    r.ratio137 = 1;
+    r.ratio134 = 1;
+    const auto bytes = EncodeSettings(r);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Preset(const std::string& name) { return "2011,3,11,14,46,0," + name + ",0.9,1\n"; }
+
+int32_t SavedReleaseYear(const std::string& path)
+{
+    SettingsRecord r;
+    const std::string bytes = ReadFile(path);
+    if (!DecodeSettings(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &r)) return -1;
+    return r.releaseDate.year;
+}
+
+class FolderTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        m_oldDirs = getenv("XDG_CONFIG_DIRS") ? getenv("XDG_CONFIG_DIRS") : "";
+        setenv("XDG_CONFIG_DIRS", (m_folder / "etc/xdg").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        AppTest::TearDown();
+        if (m_oldDirs.empty()) unsetenv("XDG_CONFIG_DIRS");
+        else setenv("XDG_CONFIG_DIRS", m_oldDirs.c_str(), 1);
+    }
+    std::string m_oldDirs;
+};
+
+// Program folders: "app" is a copy run from its own folder; "prefix/bin" an
+// installed copy in a temporary prefix (writable, as for root).
+TEST_F(FolderTest, WhereFilesAreReadAndSaved)
+{
+    struct Row {
+        const char* what;
+        const char* program;
+        // Files before the start: path below the test folder -> bytes.
+        std::vector<std::pair<std::string, std::string>> files;
+        bool readOnlyWork;
+        int32_t shownYear;       // release year the window shows
+        const char* presetName;  // first preset, "" for none
+        const char* savedTo;     // settings file written at exit
+        bool workBesideAfterwards;
+    };
+    const Row rows[] = {
+        {"own folder, first start", "app", {}, false, 2011, "", "app/work/tovela.pref", true},
+        {"own folder with its files", "app",
+         {{"app/work/tovela.pref", Record(1990)}, {"app/work/preset.txt", Preset("beside")},
+          {"xdg/tovela/tovela.pref", Record(1980)}, {"etc/xdg/tovela/preset.txt", Preset("system")}},
+         false, 1990, "beside", "app/work/tovela.pref", true},
+        {"read-only work is read while the per-user folder has nothing", "app",
+         {{"app/work/tovela.pref", Record(1990)}, {"app/work/preset.txt", Preset("beside")}},
+         true, 1990, "beside", "xdg/tovela/tovela.pref", true},
+        {"per-user files come before a read-only work", "app",
+         {{"app/work/tovela.pref", Record(1990)}, {"app/work/preset.txt", Preset("beside")},
+          {"xdg/tovela/tovela.pref", Record(1980)}, {"xdg/tovela/preset.txt", Preset("user")}},
+         true, 1980, "user", "xdg/tovela/tovela.pref", true},
+        {"a copy from its own folder reads no system-wide presets", "app",
+         {{"etc/xdg/tovela/preset.txt", Preset("system")}}, false, 2011, "", "app/work/tovela.pref", true},
+        {"installed copy, first start: system-wide presets", "prefix/bin",
+         {{"etc/xdg/tovela/preset.txt", Preset("system")}}, false, 2011, "system", "xdg/tovela/tovela.pref",
+         false},
+        {"installed copy: the user's presets first", "prefix/bin",
+         {{"etc/xdg/tovela/preset.txt", Preset("system")}, {"xdg/tovela/preset.txt", Preset("user")},
+          {"xdg/tovela/tovela.pref", Record(1980)}},
+         false, 1980, "user", "xdg/tovela/tovela.pref", false},
+        {"installed copy ignores a work folder beside it", "prefix/bin",
+         {{"prefix/bin/work/tovela.pref", Record(1990)}, {"prefix/bin/work/preset.txt", Preset("beside")}},
+         false, 2011, "", "xdg/tovela/tovela.pref", true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (const char* sub : {"app", "prefix", "xdg", "etc"}) {
+            chmod((m_folder / (std::string(sub) + "/work")).c_str(), 0755);
+            fs::remove_all(m_folder / sub);
+        }
+        fs::create_directories(m_folder / r.program);
+        for (const auto& [path, bytes] : r.files) WriteFile(m_folder / path, bytes);
+        if (r.readOnlyWork) chmod((m_folder / "app/work").c_str(), 0555);
+        const std::string beforeWork = ReadFile(m_folder / "app/work/tovela.pref");
+
+        UseProgramFolder(m_folder / r.program);
+        Open();
+        EXPECT_EQ(Text(1003), std::to_string(r.shownYear));
+        EXPECT_EQ(Combo()->count() > 1 ? Combo()->itemText(1).toStdString() : "", r.presetName);
+        Type(1003, "2000");
+        Close();
+        EXPECT_TRUE(m_messages.empty());
+        EXPECT_EQ(SavedReleaseYear(m_folder / r.savedTo), 2000);
+        EXPECT_EQ(fs::exists(m_folder / (std::string(r.program) + "/work")), r.workBesideAfterwards);
+        if (r.readOnlyWork) {
+            EXPECT_EQ(ReadFile(m_folder / "app/work/tovela.pref"), beforeWork);
+        }
+    }
+    chmod((m_folder / "app/work").c_str(), 0755);
+}
+
+TEST(Folders, InstalledCopies)
+{
+    struct Row {
+        const char* folder;
+        bool installed;
+    };
+    const Row rows[] = {
+        {"/usr/bin/", true},
+        {"/usr/local/bin/", true},
+        {"/home/u/.local/bin/", true},
+        {"/tmp/prefix/bin/", true},
+        {"/home/u/tovela/", false},
+        {"/home/u/src/tovela/build/src/", false},
+        {"/home/u/binaries/", false},
+        {"", false},
+    };
+    for (const Row& r : rows) EXPECT_EQ(IsInstalledCopy(r.folder), r.installed) << r.folder;
+}
+
+TEST_F(FolderTest, SystemWideFoldersFollowXdgConfigDirs)
+{
+    const std::string program = m_folder / "prefix/bin/";
+    struct Row {
+        bool set;
+        std::string dirs;  // $XDG_CONFIG_DIRS
+        std::vector<std::string> expected;
+    };
+    const std::string a = m_folder / "a", b = m_folder / "b";
+    const Row rows[] = {
+        {false, "", {m_folder / "xdg/tovela/", "/etc/xdg/tovela/"}},
+        {true, "", {m_folder / "xdg/tovela/", "/etc/xdg/tovela/"}},
+        {true, a + ":relative:" + b + "/", {m_folder / "xdg/tovela/", a + "/tovela/", b + "/tovela/"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.set ? r.dirs : "(unset)");
+        if (r.set) setenv("XDG_CONFIG_DIRS", r.dirs.c_str(), 1);
+        else unsetenv("XDG_CONFIG_DIRS");
+        EXPECT_EQ(ReadFolders(program, true), r.expected);
+    }
+    // The first folder holding the file wins.
+    setenv("XDG_CONFIG_DIRS", (a + ":" + b).c_str(), 1);
+    WriteFile(b + "/tovela/preset.txt", Preset("b"));
+    EXPECT_EQ(FindReadableFile(program, "preset.txt", true), b + "/tovela/preset.txt");
+    WriteFile(a + "/tovela/preset.txt", Preset("a"));
+    EXPECT_EQ(FindReadableFile(program, "preset.txt", true), a + "/tovela/preset.txt");
+    tovela::sys::OverrideModuleFileName(program + "tovela");
+    EXPECT_EQ(FindPresetFile(), a + "/tovela/preset.txt");
+}
+
+} // namespace

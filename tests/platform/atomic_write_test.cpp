@@ -1,0 +1,214 @@
+// Replacing a file on disk: what survives, what is refused, what is left.
+
+#include <climits>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/system/system.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tovela::sys::AtomicTempName;
+using tovela::sys::WriteFileAtomically;
+
+const uid_t kForeignUid = 12345;
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
+std::vector<std::string> Entries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(WriteFileAtomically, RespectsTheFileItReplaces)
+{
+    struct Row {
+        const char* name;
+        std::function<void(const TempFolder&)> setUp;  // prepares dir/f (and more)
+        mode_t umask;
+        bool rootOnly;
+        bool ok;
+        const char* content;  // of the file finally behind dir/f
+        mode_t mode;          // of that file; 0: not checked
+        std::vector<std::string> entries;  // of dir/ afterwards, sorted
+    };
+    const auto existing = [](mode_t mode) {
+        return [mode](const TempFolder& t) {
+            WriteFile(t / "dir/f", "old");
+            chmod((t / "dir/f").c_str(), mode);
+        };
+    };
+    const auto foreign = [](mode_t mode) {
+        return [mode](const TempFolder& t) {
+            WriteFile(t / "dir/f", "old");
+            ASSERT_EQ(chown((t / "dir/f").c_str(), kForeignUid, kForeignUid), 0);
+            chmod((t / "dir/f").c_str(), mode);
+        };
+    };
+    const Row rows[] = {
+        {"new file, umask 022", nullptr, 022, false, true, "new", 0644, {"f"}},
+        {"new file, umask 077", nullptr, 077, false, true, "new", 0600, {"f"}},
+        {"new file, umask 027", nullptr, 027, false, true, "new", 0640, {"f"}},
+        {"existing 0640 keeps its mode", existing(0640), 022, false, true, "new", 0640, {"f"}},
+        {"existing 0666 keeps its mode under umask 077", existing(0666), 077, false, true, "new", 0666, {"f"}},
+        {"read-only 0444 is refused", existing(0444), 022, false, false, "old", 0444, {"f"}},
+        {"foreign 0644 is refused", foreign(0644), 022, true, false, "old", 0644, {"f"}},
+        {"foreign 0666 is replaced, owner kept", foreign(0666), 022, true, true, "new", 0666, {"f"}},
+        {"symbolic link: its target is replaced",
+         [](const TempFolder& t) {
+             WriteFile(t / "elsewhere/real", "old");
+             chmod((t / "elsewhere/real").c_str(), 0600);
+             fs::create_directories(t / "dir");
+             fs::create_symlink("../elsewhere/real", t / "dir/f");
+         },
+         022, false, true, "new", 0600, {"f"}},
+        {"chain of links to a read-only file is refused",
+         [](const TempFolder& t) {
+             WriteFile(t / "elsewhere/real", "old");
+             chmod((t / "elsewhere/real").c_str(), 0444);
+             fs::create_directories(t / "dir");
+             fs::create_symlink(t / "elsewhere/real", t / "dir/g");
+             fs::create_symlink("g", t / "dir/f");
+         },
+         022, false, false, "old", 0444, {"f", "g"}},
+        {"dangling link: its target is created",
+         [](const TempFolder& t) {
+             fs::create_directories(t / "dir");
+             fs::create_directories(t / "elsewhere");
+             fs::create_symlink(t / "elsewhere/real", t / "dir/f");
+         },
+         022, false, true, "new", 0644, {"f"}},
+        {"link loop is refused",
+         [](const TempFolder& t) {
+             fs::create_directories(t / "dir");
+             fs::create_symlink("f", t / "dir/f");
+         },
+         022, false, false, nullptr, 0, {"f"}},
+        {"temporary left by a killed save is removed",
+         [](const TempFolder& t) {
+             WriteFile(t / "dir/f", "old");
+             WriteFile(t / ("dir/" + AtomicTempName("f")), "half a rec");
+         },
+         022, false, true, "new", 0644, {"f"}},
+        {"a folder in its place is refused",
+         [](const TempFolder& t) { fs::create_directories(t / "dir/f"); }, 022, false, false, nullptr, 0, {"f"}},
+        {"a FIFO in its place is refused",
+         [](const TempFolder& t) {
+             fs::create_directories(t / "dir");
+             mkfifo((t / "dir/f").c_str(), 0666);
+         },
+         022, false, false, nullptr, 0, {"f"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.rootOnly && geteuid() != 0) continue;
+        TempFolder t;
+        fs::create_directories(t / "dir");
+        if (row.setUp) row.setUp(t);
+        const std::string path = t / "dir/f";
+        const bool wasLink = fs::is_symlink(path);
+        const mode_t oldMask = umask(row.umask);
+        const bool ok = WriteFileAtomically(path, "new");
+        umask(oldMask);
+        EXPECT_EQ(ok, row.ok);
+        EXPECT_EQ(fs::is_symlink(path), wasLink);
+        if (row.content) {
+            EXPECT_EQ(ReadFile(path), row.content);
+        }
+        if (row.mode) {
+            EXPECT_EQ(ModeOf(path), row.mode);
+        }
+        if (row.rootOnly && row.ok) {
+            struct stat st {};
+            ASSERT_EQ(stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, kForeignUid);
+        }
+        EXPECT_EQ(Entries(t.Path() / "dir"), row.entries);
+        if (fs::exists(t / "elsewhere")) {
+            EXPECT_EQ(Entries(t.Path() / "elsewhere"), std::vector<std::string>{"real"});
+        }
+    }
+}
+
+TEST(WriteFileAtomically, TemporaryNameIsNeverLongerThanTheTarget)
+{
+    for (const std::string& name : std::vector<std::string>{"tovela.pref", "preset.txt", "abc", std::string(255, 'x')}) {
+        EXPECT_LE(AtomicTempName(name).size(), name.size()) << name;
+        EXPECT_NE(AtomicTempName(name), name);
+    }
+}
+
+// A path one byte short of the system's limit: the folder is reached by
+// relative names, since no single path to it may be that long.
+TEST(WriteFileAtomically, SavesAtThePathLimit)
+{
+    TempFolder t;
+    const std::string fileName = "tovela.pref";
+    std::string folder = t.Path().string();
+    std::vector<std::string> levels;
+    while (folder.size() + 1 + fileName.size() < PATH_MAX - 1) {
+        const size_t room = PATH_MAX - 1 - (folder.size() + 1 + fileName.size()) - 1;
+        const std::string level(std::min<size_t>(room, 200), 'd');
+        if (level.empty()) break;
+        folder += "/" + level;
+        ASSERT_EQ(mkdir(folder.c_str(), 0777), 0) << folder.size();
+        levels.push_back(folder);
+    }
+    const std::string path = folder + "/" + fileName;
+    ASSERT_GE(path.size(), PATH_MAX - 3u);
+    ASSERT_LT(path.size(), size_t{PATH_MAX});
+    EXPECT_TRUE(WriteFileAtomically(path, "first"));
+    EXPECT_TRUE(WriteFileAtomically(path, "second"));
+    EXPECT_EQ(ReadFile(path), "second");
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{fileName});
+    unlink(path.c_str());
+    for (auto it = levels.rbegin(); it != levels.rend(); ++it) rmdir(it->c_str());
+}
+
+// A save killed between writing and renaming (here by the file size limit,
+// which stops it in the middle of its write) leaves the old file whole; the
+// next save leaves no temporary file behind.
+TEST(WriteFileAtomically, KilledSaveThenNormalSave)
+{
+    TempFolder t;
+    const std::string path = t / "tovela.pref";
+    WriteFile(path, "old record");
+    const std::string big(1 << 16, 'n');
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        WriteFileAtomically(path, big);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(ReadFile(path), "old record");
+    EXPECT_EQ(Entries(t.Path()), (std::vector<std::string>{AtomicTempName("tovela.pref"), "tovela.pref"}));
+
+    EXPECT_TRUE(WriteFileAtomically(path, "new record"));
+    EXPECT_EQ(ReadFile(path), "new record");
+    EXPECT_EQ(Entries(t.Path()), std::vector<std::string>{"tovela.pref"});
+}
+
+} // namespace
