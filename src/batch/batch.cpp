@@ -227,6 +227,17 @@ bool BatchRun::ReadHeader(CsvReader* reader, CsvRecord* header)
              "標準不確かさの列には、その測定値の列が必要です");
         return false;
     }
+    // Without the column and without a default every row would fail alike.
+    if (!Has(InputColumn::ReleaseDate) && !m_opt.release) {
+        Stop("no release date: give a release_date (放出日) column, --release or --preset",
+             "放出日がありません: release_date (放出日) 列、--release または --preset で指定してください");
+        return false;
+    }
+    if (!Has(InputColumn::Ratio137) && !m_opt.ratio) {
+        Stop("no release ratio: give ratio137 and ratio134 columns, --ratio or --preset",
+             "放出比率がありません: ratio137 と ratio134 の列、--ratio または --preset で指定してください");
+        return false;
+    }
     m_nuclideGroup = nuclides;
     m_uncertaintyGroup = Has(InputColumn::UTotalBq) || Has(InputColumn::UCs137Bq);
     return true;

@@ -275,15 +275,19 @@ TEST(BatchBadRows, KeptWithTheReasonAndTheirLineNumber)
         EXPECT_NE(result.messages[0].find(r.reason), std::string::npos) << result.messages[0];
     }
 
-    // Without defaults, what no row gives cannot be guessed.
+    // Without defaults, what a row leaves empty cannot be guessed.
     BatchOptions bare;
     bare.calcDate = DateFields{2027, 1, 1, 0, 0, 0};
-    BatchRunResult result = RunTable("measurement_date,total_bq\n2011-03-12,100\n", bare);
+    BatchRunResult result = RunTable("measurement_date,total_bq,release_date,ratio137,ratio134\n"
+                                     "2011-03-12,100,2011-03-11,1,0.9\n"
+                                     "2011-03-12,100,,1,0.9\n"
+                                     "2011-03-12,100,2011-03-11,,\n",
+                                     bare);
     EXPECT_EQ(result.status, kExitBadRows);
-    EXPECT_NE(ReadTable(result.output).At(0, "error").find("no release date"), std::string::npos);
-    bare.release = DateFields{2011, 3, 11, 0, 0, 0};
-    result = RunTable("measurement_date,total_bq\n2011-03-12,100\n", bare);
-    EXPECT_NE(ReadTable(result.output).At(0, "error").find("no release ratio"), std::string::npos);
+    const Table t = ReadTable(result.output);
+    EXPECT_EQ(t.At(0, "error"), "");
+    EXPECT_NE(t.At(1, "error").find("no release date"), std::string::npos);
+    EXPECT_NE(t.At(2, "error").find("no release ratio"), std::string::npos);
 
     // Rows that mix the two kinds of measured value, or their uncertainties.
     const struct {
@@ -339,11 +343,19 @@ TEST(BatchHeaders, MissingOrConflictingColumnsStopAtOnce)
         {"measurement_date,total_bq,総セシウム量\n2011-03-12,100,100\n", "named twice"},
         {"measurement_date,total_bq,ratio137\n2011-03-12,100,1\n", "ratio137 and ratio134"},
         {"measurement_date,cs137_bq,cs134_bq,u_total_bq\n2011-03-12,1,1,1\n", "needs the column of its measured value"},
+        {"measurement_date,total_bq,ratio137,ratio134\n2011-03-12,100,1,1\n", "no release date"},
+        {"measurement_date,total_bq,release_date\n2011-03-12,100,2011-03-11\n", "no release ratio"},
         {"", "the input is empty"},
         {"\n\n", "the input is empty"},
     };
     for (const auto& r : rows) {
-        const BatchRunResult result = RunTable(r.input, DefaultOptions());
+        BatchOptions o = DefaultOptions();
+        // The defaults stand in for missing release columns, so leave them out.
+        if (std::string(r.message).rfind("no release", 0) == 0) {
+            o.release.reset();
+            o.ratio.reset();
+        }
+        const BatchRunResult result = RunTable(r.input, o);
         EXPECT_EQ(result.status, kExitStopped) << r.input;
         EXPECT_EQ(result.output, "") << r.input;
         ASSERT_EQ(result.messages.size(), 1u) << r.input;
