@@ -174,6 +174,11 @@ TEST(MeasuredNuclides, SameActivitiesAsTheSplitOfTheirTotal)
     EXPECT_EQ(split.forecast134, total.forecast134);
     EXPECT_EQ(split.forecastTotal, total.forecastTotal);
     EXPECT_EQ(split.ratioForecast, total.ratioForecast);
+    // The limit search follows exactly the forecast total the window shows.
+    for (double tc : {0.0, 1.0, 1096.0, 40000.0, -300.0}) {
+        const DecayResult r = EvaluateDecayModel(1, 0.9, 123.4, 200, tc);
+        EXPECT_EQ(ForecastTotal(r.release137, r.release134, tc), r.forecastTotal) << tc;
+    }
 }
 
 TEST(Uncertainty, CasesWorkedByHand)
