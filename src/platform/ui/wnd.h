@@ -3,6 +3,7 @@
 // widget it does not own; a control "subclassed" through data exchange gets
 // the widget's paint and mouse events.
 
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
@@ -98,6 +99,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Show(const QFont& f, bool wrap);
+    // Widths of lines already measured, by pixel size, for m_widthsFont.
+    QHash<QPair<int, QString>, int> m_widths;
+    QFont m_widthsFont;
 };
 
 inline constexpr UINT MF_STRING = 0x0000;
