@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "graph/graph_model.h"
 
@@ -190,6 +191,40 @@ TEST(GraphModel, TickStepTable)
         double step = 42;
         EXPECT_FALSE(FindTickStep(range, 10, &step)) << range;
         EXPECT_EQ(step, 42);
+    }
+}
+
+// The range scan takes each value in turn: a value equal to the current end
+// replaces it (-0.0 and 0.0 come out as the later one), a NaN never does.
+TEST(GraphModel, RangeScanTakesValuesInTurn)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Row {
+        const char* what;
+        std::vector<double> x;
+        double min, max;
+    } rows[] = {
+        {"NaN first", {nan, 1, 2, 3, 4}, 1, 4},
+        {"NaNs inside a block of four", {1, nan, nan, nan, 0.5}, 0.5, 1},
+        {"NaN last", {2, 3, 1, 5, nan}, 1, 5},
+        {"only NaNs: start values", {nan, nan, nan, nan, nan}, 1.7e308, -1.7e308},
+        {"0.0 then -0.0: the later", {0.0, -0.0}, -0.0, -0.0},
+        {"-0.0 then 0.0 in a block", {-0.0, 0.0, -0.0, 0.0, 5}, 0.0, 5},
+        {"nine values", {3, 1, 4, 1, 5, 9, 2, 6, 5}, 1, 9},
+        {"infinities", {2, -inf, inf, 7}, -inf, inf},
+        {"one value", {-3}, -3, -3},
+    };
+    for (const Row& r : rows) {
+        Probe g;
+        g.SetPointCount(static_cast<int>(r.x.size()));
+        for (size_t i = 0; i < r.x.size(); ++i) g.SetX(static_cast<int>(i), r.x[i]);
+        double min = 0, max = 0;
+        g.GetXDataRange(&min, &max);
+        EXPECT_EQ(min, r.min) << r.what;
+        EXPECT_EQ(max, r.max) << r.what;
+        EXPECT_EQ(std::signbit(min), std::signbit(r.min)) << r.what;
+        EXPECT_EQ(std::signbit(max), std::signbit(r.max)) << r.what;
     }
 }
 
