@@ -36,7 +36,10 @@ void CWnd::SetWindowText(const std::string& text)
         e->setCursorPosition(0);  // a new text shows from its start, as on Windows
     }
     else if (auto* l = qobject_cast<QLabel*>(w)) {
-        l->setText(ToQ(text));
+        const QString t = ToQ(text);
+        // The same text again keeps its fit and is not repainted.
+        if (t == l->text() && l->pixmap().isNull()) return;
+        l->setText(t);
         if (auto* fit = dynamic_cast<FitLabel*>(l)) fit->Refit();
         // A named static (a result) carries its name for the screen reader;
         // the text it shows reaches the reader as its description.
@@ -183,6 +186,10 @@ void HostWidget::mouseReleaseEvent(QMouseEvent* e)
 void FitLabel::Refit()
 {
     const QFont base = parentWidget() ? parentWidget()->font() : font();
+    if (base != m_widthsFont || m_widths.size() > 512) {
+        m_widths.clear();
+        m_widthsFont = base;
+    }
     const QStringList lines = text().split(QLatin1Char('\n'));
     const int minimum = std::max(8, base.pixelSize() - 3);
     for (int px = base.pixelSize(); px >= minimum; --px) {
@@ -190,15 +197,27 @@ void FitLabel::Refit()
         f.setPixelSize(px);
         const QFontMetrics fm(f);
         int widest = 0;
-        for (const QString& line : lines) widest = std::max(widest, fm.horizontalAdvance(line));
+        // Shaping is the cost: a line already measured at this size is not
+        // measured again (result texts repeat most of their lines).
+        for (const QString& line : lines) {
+            if (line.isEmpty()) continue;
+            auto it = m_widths.constFind({px, line});
+            if (it == m_widths.cend()) it = m_widths.insert({px, line}, fm.horizontalAdvance(line));
+            widest = std::max(widest, *it);
+        }
         if (widest <= width() && static_cast<int>(lines.size()) * fm.lineSpacing() <= height()) {
-            setFont(f);
-            setWordWrap(false);
+            Show(f, false);
             return;
         }
     }
-    setFont(base);
-    setWordWrap(true);
+    Show(base, true);
+}
+
+void FitLabel::Show(const QFont& f, bool wrap)
+{
+    // Each setter re-lays the label out and repaints it, even unchanged.
+    if (font() != f || font().resolveMask() != f.resolveMask()) setFont(f);
+    if (wordWrap() != wrap) setWordWrap(wrap);
 }
 
 void FitLabel::resizeEvent(QResizeEvent* event)

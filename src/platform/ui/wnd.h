@@ -3,6 +3,7 @@
 // widget it does not own; a control "subclassed" through data exchange gets
 // the widget's paint and mouse events.
 
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -99,6 +100,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Show(const QFont& f, bool wrap);
+    // Widths of lines already measured, by pixel size, for m_widthsFont.
+    QHash<QPair<int, QString>, int> m_widths;
+    QFont m_widthsFont;
 };
 
 // An edit control. Focus that the keyboard or the dialog brings selects the
