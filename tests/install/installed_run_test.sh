@@ -23,18 +23,21 @@ grep -q '^Categories=.*Science' "$prefix/share/applications/org.tovela.Tovela.de
 chmod -R a-w "$prefix"
 chmod a+rx "$root"
 home=$root/home
-mkdir -p "$home"
+runtime=$root/runtime
+mkdir -p "$home" "$runtime"
+chmod 700 "$runtime"
 run_as=()
 if [ "$(id -u)" -eq 0 ]; then
   # Root writes anywhere; an ordinary user is what a read-only install meets.
-  chown nobody "$home"
+  chown nobody "$home" "$runtime"
   run_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 fi
 
 cp "$(dirname "$0")/session.sh" "$root/session.sh"
 chmod a+rx "$root/session.sh"
 
-env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" LANG=C.UTF-8 \
+# A session's own runtime folder, as a desktop login provides one.
+env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$runtime" LANG=C.UTF-8 \
   "${run_as[@]}" xvfb-run -a -s "-screen 0 1024x768x24" "$root/session.sh" "$prefix/bin/tovela"
 
 pref=$home/.config/tovela/tovela.pref
