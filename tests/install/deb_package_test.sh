@@ -61,10 +61,11 @@ grep -E '^[EW]: ' "$out/validate.log" && fail "appstreamcli validate reports err
 grep -E '^[IP]: ' "$out/validate.log" || true
 
 # What a software centre gets: the component with an icon of 64 px and more.
-appstreamcli compose --no-net --no-color --prefix=/usr --origin=tovela \
+appstreamcli compose --no-net --print-report=full --prefix=/usr --origin=tovela \
   --result-root="$out/compose" "$root" > "$out/compose.log" 2>&1 \
   || { cat "$out/compose.log"; fail "appstreamcli compose fails"; }
-grep -qiE '(^|[^a-z])(error|warning)' "$out/compose.log" && { cat "$out/compose.log"; fail "appstreamcli compose reports errors or warnings"; }
+sed 's/\x1b\[[0-9;]*m//g' "$out/compose.log" | grep -E '^ *[EW]: ' \
+  && { cat "$out/compose.log"; fail "appstreamcli compose reports errors or warnings"; }
 catalog=$(find "$out/compose" -name '*.xml.gz' | head -n 1)
 [ -n "$catalog" ] || { cat "$out/compose.log"; fail "appstreamcli compose wrote no catalog"; }
 zcat "$catalog" | grep -q '<id>org.tovela.Tovela</id>' || fail "the catalog lacks the component"
