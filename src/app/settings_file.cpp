@@ -1,11 +1,9 @@
 #include "app/settings_file.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <unistd.h>
 
 #include "app/folders.h"
@@ -56,24 +54,6 @@ DateFields GetDate(const uint8_t* p)
     int32_t f[6];
     for (int i = 0; i < 6; ++i) f[i] = static_cast<int32_t>(Get32(p + 4 * i));
     return {f[0], f[1], f[2], f[3], f[4], f[5]};
-}
-
-// Earlier versions saved through "tovela.pref.XXXXXX" (mkstemp); a save
-// killed before its rename left one behind in our own folder.
-void RemoveOldTemporaries(const std::string& folder)
-{
-    DIR* d = opendir(folder.c_str());
-    if (!d) return;
-    const std::string prefix = std::string(kSettingsName) + ".";
-    while (const dirent* e = readdir(d)) {
-        const std::string n = e->d_name;
-        if (n.size() != prefix.size() + 6 || n.compare(0, prefix.size(), prefix) != 0) continue;
-        bool random = true;
-        for (size_t i = prefix.size(); i < n.size(); ++i)
-            random = random && std::isalnum(static_cast<unsigned char>(n[i]));
-        if (random) unlinkat(dirfd(d), n.c_str(), 0);
-    }
-    closedir(d);
 }
 
 } // namespace
@@ -139,9 +119,6 @@ void SaveSettings()
     g_settings.size = static_cast<int32_t>(kSettingsRecordSize);
     const auto bytes = EncodeSettings(g_settings);
     const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!tovela::sys::WriteFileAtomically(g_workFolder + kSettingsName, view)) {
+    if (!tovela::sys::WriteFileAtomically(g_workFolder + kSettingsName, view))
         AfxMessageBox(kWriteFailed, MB_ICONERROR);
-        return;
-    }
-    RemoveOldTemporaries(g_workFolder);
 }

@@ -19,7 +19,8 @@ exe=$1 root=$2
 failed=0
 
 wait_window() {  # NAME-REGEX: true once a window of that name is mapped
-  for _ in $(seq 100); do
+  # A minute: a sanitizer build on a loaded machine starts slowly.
+  for _ in $(seq 300); do
     xdotool search --onlyvisible --name "$1" > /dev/null 2>&1 && return 0
     sleep 0.2
   done

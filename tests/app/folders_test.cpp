@@ -222,3 +222,25 @@ TEST_F(AppTest, SaveRespectsTheSettingsFileItReplaces)
 }
 
 } // namespace
+
+namespace {
+
+// What a save killed before its rename leaves is gone after the next close;
+// the user's own files beside the record are not touched.
+TEST_F(AppTest, CloseClearsWhatAKilledSaveLeft)
+{
+    WriteFile(WorkFile(tovela::sys::AtomicTempName("tovela.pref")), "half a rec");
+    WriteFile(WorkFile("tovela.pref.backup"), Record(1990));
+    WriteFile(WorkFile("tovela.pref"), Record(1980));
+    Open();
+    EXPECT_EQ(Text(1003), "1980");
+    Close();
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(m_folder / "work")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"tovela.pref", "tovela.pref.backup"}));
+    EXPECT_EQ(ReadFile(WorkFile("tovela.pref.backup")), Record(1990));
+    EXPECT_TRUE(m_messages.empty());
+}
+
+} // namespace

@@ -31,9 +31,12 @@ bool MayWrite(const std::string& path);
 
 // Replaces the file at `path` with `bytes` atomically (temporary file
 // beside the target, fsync, rename, folder fsync), following a symbolic
-// link to its target, keeping an existing file's mode (a new file gets
-// 0666 less the umask), refusing when the user could not write the
-// existing file (as MayWrite judges it). False on any failure; the old file is then unchanged.
+// link to its target, keeping an existing file's mode and, where the user
+// may set it, its owner (a new file gets 0666 less the umask), refusing
+// when the user could not write the existing file (as MayWrite judges it)
+// or when that is no regular file. False on any failure; the old file is
+// then unchanged, except when only the folder's sync after the rename
+// failed. Saves into one folder take turns (a lock on the folder).
 // The temporary file is named ".~" plus the target's name shortened by two
 // characters, so it is never longer than the target's (".~" plus the name
 // for names under three characters); one left by a killed save is replaced.
