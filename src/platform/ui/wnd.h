@@ -108,9 +108,6 @@ protected:
 class EditField : public QLineEdit {
 public:
     explicit EditField(QWidget* parent);
-    // Width in pixels the text has inside the frame and margins.
-    int TextRoom() const;
-    int TextRoom(const QFont& font) const;
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -118,6 +115,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Width in pixels a text in `font` may take without scrolling.
+    int TextRoom(const QFont& font) const;
     void Refit();
     bool m_refitting = false;
     int m_stretch = 100;
