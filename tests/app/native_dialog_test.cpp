@@ -68,9 +68,7 @@ TEST_F(AppTest, AboutBoxIsModalAndItsOkClosesIt)
             QCloseEvent close;
             QApplication::sendEvent(main->windowHandle(), &close);
 
-            QWidget* ok = nullptr;
-            for (auto* b : about->findChildren<QPushButton*>()) ok = b;
-            r.close(about, ok);
+            r.close(about, about->findChild<QPushButton*>());
             closedByRow = !about->isVisible();
             if (!closedByRow) QTest::keyClick(about, Qt::Key_Escape);
         });

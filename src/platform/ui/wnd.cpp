@@ -242,8 +242,6 @@ EditField::EditField(QWidget* parent) : QLineEdit(parent)
     connect(this, &QLineEdit::textChanged, this, [this] { Refit(); });
 }
 
-int EditField::TextRoom() const { return TextRoom(font()); }
-
 int EditField::TextRoom(const QFont& font) const
 {
     QStyleOptionFrame panel;

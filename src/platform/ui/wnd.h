@@ -115,9 +115,6 @@ private:
 class EditField : public QLineEdit {
 public:
     explicit EditField(QWidget* parent);
-    // Width in pixels the text has inside the frame and margins.
-    int TextRoom() const;
-    int TextRoom(const QFont& font) const;
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -125,6 +122,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Width in pixels a text in `font` may take without scrolling.
+    int TextRoom(const QFont& font) const;
     void Refit();
     bool m_refitting = false;
     int m_stretch = 100;
