@@ -201,6 +201,9 @@ TEST_F(ChartTest, WorkedExample)
     EXPECT_GT(off, 20);
     EXPECT_EQ(b.Pixel(mx, Y0 - 1), kBlack);
     EXPECT_EQ(m2->colour, 0u);
+    // Marker 1 stands on the y axis: its gaps are painted white over the axis.
+    for (int y = Y0 - 1; y > YT + 30; --y)
+        EXPECT_EQ(b.Pixel(X0, y), (Y0 - y) % 6 < 3 ? kBlack : kWhite) << y;
 }
 
 TEST_F(ChartTest, LegendWithoutASeries1Row)

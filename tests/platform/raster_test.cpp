@@ -80,6 +80,36 @@ TEST(Raster, DottedPenThreeOnThreeOff)
     EXPECT_EQ(Picture(target)[0], "###...###...##");
 }
 
+// A dotted line over a solid one (a marker on the y axis) and over a green
+// background: OPAQUE paints the gaps white, TRANSPARENT leaves what was there.
+TEST(Raster, DottedPenGapsFollowTheBackgroundMode)
+{
+    const struct {
+        int mode;
+        std::vector<std::string> expected;
+    } rows[] = {
+        {OPAQUE, {"o#oooooo", "o#oooooo", "o#oooooo", "o.oooooo", "o.oooooo", "o.oooooo", "o#oooooo", "o####..."}},
+        {TRANSPARENT, {"o#oooooo", "o#oooooo", "o#oooooo", "o#oooooo", "o#oooooo", "o#oooooo", "o#oooooo", "o####ooo"}},
+    };
+    for (const auto& r : rows) {
+        Bitmap target(8, 8, 0x00FF00);
+        CDC dc(&target);
+        CPen solid, dotted;
+        solid.CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+        dotted.CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+        dc.SetBkMode(r.mode);
+        dc.SelectObject(&solid);
+        dc.MoveTo(1, 0);
+        dc.LineTo(1, 8);
+        dc.SelectObject(&dotted);
+        dc.MoveTo(1, 0);
+        dc.LineTo(1, 8);
+        dc.MoveTo(2, 7);
+        dc.LineTo(8, 7);
+        EXPECT_EQ(Picture(target), r.expected) << (r.mode == OPAQUE ? "OPAQUE" : "TRANSPARENT");
+    }
+}
+
 TEST(Raster, WidePenCoversTwoRows)
 {
     Bitmap target(6, 5, 0xFFFFFF);

@@ -53,8 +53,10 @@ struct Pen {
 };
 
 // Draws from `from` toward `to`, leaving out `to`. `dotPhase` carries a
-// dotted pen's pattern from one segment to the next.
-void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, int* dotPhase);
+// dotted pen's pattern from one segment to the next; `gapRgb`, when given,
+// paints the pattern's gaps (the OPAQUE background mode).
+void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, int* dotPhase,
+          const uint32_t* gapRgb = nullptr);
 // Outline with the pen on columns L..R-1 and rows T..B-1, inside filled.
 void Rectangle(Bitmap& bmp, const RECT& clip, const Pen* pen, const uint32_t* fill, RECT r);
 void FillRect(Bitmap& bmp, const RECT& clip, RECT r, uint32_t rgb);

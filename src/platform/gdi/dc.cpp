@@ -236,7 +236,11 @@ POINT CDC::MoveTo(int x, int y)
 BOOL CDC::LineTo(int x, int y)
 {
     Bitmap* s = Surface();
-    if (s && m_pen) raster::Line(*s, ClipRect(), m_pen->m_pen, m_pos, {x, y}, &m_dotPhase);
+    // The text background colour is never set: white, as a new device context has it.
+    static constexpr uint32_t kBackground = 0xFFFFFF;
+    if (s && m_pen)
+        raster::Line(*s, ClipRect(), m_pen->m_pen, m_pos, {x, y}, &m_dotPhase,
+                     m_bkMode == OPAQUE ? &kBackground : nullptr);
     m_pos = {x, y};
     return TRUE;
 }

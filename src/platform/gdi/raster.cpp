@@ -69,15 +69,15 @@ void Plot(Bitmap& bmp, const RECT& c, int64_t x, int64_t y, uint32_t rgb)
 
 // A width-w pen covers w x w pixels per step, the extra pixel of an even
 // width going up and left.
-void Stamp(Bitmap& bmp, const RECT& c, int64_t x, int64_t y, const Pen& pen)
+void Stamp(Bitmap& bmp, const RECT& c, int64_t x, int64_t y, int width, uint32_t rgb)
 {
-    if (pen.width <= 1) {
-        Plot(bmp, c, x, y, pen.rgb);
+    if (width <= 1) {
+        Plot(bmp, c, x, y, rgb);
         return;
     }
-    const int lo = -(pen.width / 2);
-    for (int dy = lo; dy < lo + pen.width; ++dy)
-        for (int dx = lo; dx < lo + pen.width; ++dx) Plot(bmp, c, x + dx, y + dy, pen.rgb);
+    const int lo = -(width / 2);
+    for (int dy = lo; dy < lo + width; ++dy)
+        for (int dx = lo; dx < lo + width; ++dx) Plot(bmp, c, x + dx, y + dy, rgb);
 }
 
 // Cuts the segment to a box a little larger than the clip so that Bresenham
@@ -108,7 +108,8 @@ bool ClipSegment(const RECT& c, int margin, double& x0, double& y0, double& x1, 
 
 } // namespace
 
-void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, int* dotPhase)
+void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, int* dotPhase,
+          const uint32_t* gapRgb)
 {
     const RECT c = Effective(bmp, clip);
     if (c.left >= c.right || c.top >= c.bottom) return;
@@ -156,7 +157,8 @@ void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, i
         const bool atEnd = x0 == x1 && y0 == y1;
         if (atEnd && excludeEnd) break;
         // A dotted pen: 3 pixels on, 3 off.
-        if (pen.style != PS_DOT || phase % 6 < 3) Stamp(bmp, c, x0, y0, pen);
+        if (pen.style != PS_DOT || phase % 6 < 3) Stamp(bmp, c, x0, y0, pen.width, pen.rgb);
+        else if (gapRgb) Stamp(bmp, c, x0, y0, pen.width, *gapRgb);
         phase = (phase + 1) % 6;
         if (atEnd) break;
         const int64_t e2 = 2 * err;
