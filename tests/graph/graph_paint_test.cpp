@@ -153,6 +153,8 @@ TEST_F(ChartTest, WorkedExample)
         EXPECT_EQ(yLabels[i]->text, FormatValue("%4.2f", v));
         const int py = m_view.DataToPixel(0, v).y;
         EXPECT_EQ((yLabels[i]->box.top + yLabels[i]->box.bottom) / 2, py);
+        // A 12-pixel cell, 2 pixels above and below.
+        EXPECT_EQ(yLabels[i]->box.bottom - yLabels[i]->box.top, 12 + 4);
         EXPECT_EQ(yLabels[i]->cell.right, yLabels[i]->box.right);
     }
     ASSERT_FALSE(xLabels.empty());
@@ -160,6 +162,8 @@ TEST_F(ChartTest, WorkedExample)
         const double v = (2.0 * (i + 1)) * g.xStep;
         EXPECT_EQ(xLabels[i]->text, FormatValue("%4.2f", v));
         EXPECT_LE(xLabels[i]->cell.bottom, kH - 2);
+        EXPECT_EQ(xLabels[i]->box.bottom, std::min(kH - 2, Y0 + 12 + 2));
+        EXPECT_EQ(xLabels[i]->box.bottom - xLabels[i]->box.top, 12);
         EXPECT_EQ((xLabels[i]->box.left + xLabels[i]->box.right) / 2, m_view.DataToPixel(v, 0).x);
     }
 
@@ -179,6 +183,7 @@ TEST_F(ChartTest, WorkedExample)
     const DrawnText* s2 = FindText("137Cs + 134Cs");
     ASSERT_TRUE(s1 && s2);
     const int H = s2->box.bottom - s2->box.top;
+    EXPECT_EQ(H, 12);  // the heading font's cell
     EXPECT_EQ(s1->box.top, 10);
     EXPECT_EQ(s2->box.top, 10 + H + 4);
     EXPECT_EQ(s2->box.right, kW - 10);
@@ -190,6 +195,7 @@ TEST_F(ChartTest, WorkedExample)
     const DrawnText* m2 = FindText("計算日");
     ASSERT_TRUE(m2 && FindText("測定日"));
     EXPECT_EQ(m2->box.top, YT);
+    EXPECT_EQ(m2->box.bottom, YT + 12 + 5);
     const int mx = m_view.DataToPixel(1096 / 365.25, 0).x;
     int on = 0, off = 0;
     for (int y = Y0 - 1; y > YT + 30; --y) {
@@ -214,7 +220,7 @@ TEST_F(ChartTest, LegendWithoutASeries1Row)
     EXPECT_EQ(FindText("137Cs"), nullptr);
     const DrawnText* s2 = FindText("137Cs + 134Cs");
     ASSERT_NE(s2, nullptr);
-    EXPECT_EQ(s2->box.top, (s2->box.bottom - s2->box.top) + 14);
+    EXPECT_EQ(s2->box.top, 12 + 14);
 }
 
 TEST_F(ChartTest, HiddenOrUnbufferedSeriesDrawNothing)

@@ -2,6 +2,8 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <unordered_map>
 
 #include "platform/gdi/gdi.h"
@@ -10,6 +12,70 @@ namespace {
 
 int g_liveObjects = 0;
 std::vector<DrawnText>* g_textLog = nullptr;
+
+// A font as CreateFont describes it. Each description gets one small number
+// for good, so that text caches key on it instead of on Qt's font key.
+struct FaceSpec {
+    std::string face;
+    int height;  // GDI's sign: > 0 cell, < 0 em
+    int weight;
+    bool fixedPitch, italic, underline, strikeOut;
+    auto operator<=>(const FaceSpec&) const = default;
+};
+
+// A font made real: the Qt font, the height of every text extent and the
+// baseline inside that cell.
+struct Face {
+    QFont font;
+    int cell;
+    int ascent;
+};
+
+std::vector<FaceSpec>& Specs()
+{
+    static std::vector<FaceSpec> specs;
+    return specs;
+}
+
+int FaceId(const FaceSpec& spec)
+{
+    static std::map<FaceSpec, int> ids;
+    if (auto it = ids.find(spec); it != ids.end()) return it->second;
+    const int id = static_cast<int>(Specs().size());
+    Specs().push_back(spec);
+    ids.emplace(spec, id);
+    return id;
+}
+
+Face Realise(const FaceSpec& spec)
+{
+    QFont f = MapFont(spec.face.c_str(), 12, spec.weight, spec.fixedPitch);
+    f.setItalic(spec.italic);
+    f.setUnderline(spec.underline);
+    f.setStrikeOut(spec.strikeOut);
+    if (spec.height > 0) {
+        // The largest em whose ascent + descent fits the cell; our faces run
+        // taller than their em, so a 12-pixel cell holds an 11-pixel em.
+        const int cell = spec.height;
+        int px = std::min(cell, 512);
+        for (; px > 1; --px) {
+            f.setPixelSize(px);
+            if (QFontMetrics(f).height() <= cell) break;
+        }
+        f.setPixelSize(px);
+        return {f, cell, QFontMetrics(f).ascent()};
+    }
+    f.setPixelSize(std::clamp(-spec.height, 1, 512));
+    const QFontMetrics fm(f);
+    return {f, fm.height(), fm.ascent()};
+}
+
+const Face& FaceOf(int id)
+{
+    static std::vector<Face> faces;
+    while (static_cast<int>(faces.size()) <= id) faces.push_back(Realise(Specs()[faces.size()]));
+    return faces[static_cast<size_t>(id)];
+}
 
 // Stock objects: never counted, never deleted.
 CPen& StockBlackPen()
@@ -27,7 +93,8 @@ CFont& StockSystemFont()
 {
     static CFont* font = [] {
         auto* f = new CFont;
-        f->m_font = MapFont("", 16, FW_BOLD, false);
+        f->m_face = FaceId({"", -16, FW_BOLD, false, false, false, false});
+        f->m_font = FaceOf(f->m_face).font;
         return f;
     }();
     return *font;
@@ -98,12 +165,10 @@ QFont MapFont(const char* faceName, int pixelHeight, int weight, bool fixedPitch
 BOOL CFont::CreateFont(int height, int, int, int, int weight, int italic, int underline,
                        int strikeOut, int, int, int, int, int pitchAndFamily, const char* faceName)
 {
-    int px = height < 0 ? -height : height;
-    if (px == 0) px = 12;
-    m_font = MapFont(faceName, px, weight == 0 ? FW_NORMAL : weight, (pitchAndFamily & 3) == FIXED_PITCH);
-    m_font.setItalic(italic != 0);
-    m_font.setUnderline(underline != 0);
-    m_font.setStrikeOut(strikeOut != 0);
+    m_face = FaceId({faceName ? faceName : "", height == 0 ? -12 : std::clamp(height, -512, 512),
+                     weight == 0 ? FW_NORMAL : weight, (pitchAndFamily & 3) == FIXED_PITCH, italic != 0,
+                     underline != 0, strikeOut != 0});
+    m_font = FaceOf(m_face).font;
     return MarkCreated();
 }
 
@@ -220,9 +285,9 @@ RECT CDC::ClipRect()
     return r;
 }
 
-const QFont& CDC::CurrentFont() const
+int CDC::CurrentFace() const
 {
-    return m_font ? m_font->m_font : StockSystemFont().m_font;
+    return m_font && m_font->m_face >= 0 ? m_font->m_face : StockSystemFont().m_face;
 }
 
 POINT CDC::MoveTo(int x, int y)
@@ -256,62 +321,51 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom)
 
 namespace {
 
-// Cache key of a text drawn or measured with a font (and a colour).
-std::string TextKey(const QFont& font, const std::string& text, COLORREF colour = 0)
-{
-    std::string key = font.key().toStdString();
-    key += '\x1f';
-    key += std::to_string(colour);
-    key += '\x1f';
-    key += text;
-    return key;
-}
-
 // Shaping a text is the dearest part of a paint, and a chart measures the
-// same few labels every time: remember recent extents per font.
-SIZE MeasureText(const QFont& font, const std::string& text)
+// same few labels every time: remember extents per font.
+SIZE MeasureText(int face, const std::string& text)
 {
-    static std::unordered_map<std::string, SIZE> sizes;
-    std::string key = TextKey(font, text);
-    if (auto it = sizes.find(key); it != sizes.end()) return it->second;
-    const QFontMetrics fm(font);
-    const SIZE size{fm.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))),
-                    fm.height()};
-    if (sizes.size() >= 512) sizes.clear();
-    sizes.emplace(std::move(key), size);
+    static std::vector<std::unordered_map<std::string, SIZE>> sizes;
+    if (static_cast<int>(sizes.size()) <= face) sizes.resize(static_cast<size_t>(face) + 1);
+    auto& known = sizes[static_cast<size_t>(face)];
+    if (auto it = known.find(text); it != known.end()) return it->second;
+    const Face& f = FaceOf(face);
+    const SIZE size{QFontMetrics(f.font).horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))),
+                    f.cell};
+    if (known.size() >= 512) known.clear();
+    known.emplace(text, size);
     return size;
 }
 
-void DrawTextLine(QPainter& p, const QFont& font, const std::string& text, COLORREF colour, int x, int y)
+void DrawTextLine(QPainter& p, const Face& face, const std::string& text, COLORREF colour, int x, int y)
 {
-    p.setFont(font);
+    p.setFont(face.font);
     p.setPen(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
-    const QFontMetrics fm(font);
-    p.drawText(x, y + fm.ascent(), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    p.drawText(x, y + face.ascent, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 // The same labels are drawn on every paint; their opaque cells are kept.
-const Bitmap& OpaqueTextCell(const QFont& font, const std::string& text, COLORREF colour, SIZE ext)
+const Bitmap& OpaqueTextCell(int face, const std::string& text, COLORREF colour, SIZE ext)
 {
-    static std::unordered_map<std::string, Bitmap> cells;
-    std::string key = TextKey(font, text, colour);
-    if (auto it = cells.find(key); it != cells.end()) return it->second;
-    if (cells.size() >= 64) cells.clear();
+    static std::map<std::pair<int, COLORREF>, std::unordered_map<std::string, Bitmap>> cells;
+    auto& known = cells[{face, colour}];
+    if (auto it = known.find(text); it != known.end()) return it->second;
+    if (known.size() >= 64) known.clear();
     Bitmap cell(std::max(ext.cx, 1), std::max(ext.cy, 1), 0xFFFFFF);
     {
         QImage image(reinterpret_cast<uchar*>(cell.Bits()), cell.Width(), cell.Height(),
                      static_cast<qsizetype>(cell.Width()) * 4, QImage::Format_RGB32);
         QPainter p(&image);
-        DrawTextLine(p, font, text, colour, 0, 0);
+        DrawTextLine(p, FaceOf(face), text, colour, 0, 0);
     }
-    return cells.emplace(std::move(key), std::move(cell)).first->second;
+    return known.emplace(text, std::move(cell)).first->second;
 }
 
 } // namespace
 
 SIZE CDC::GetTextExtent(const std::string& text) const
 {
-    return MeasureText(CurrentFont(), text);
+    return MeasureText(CurrentFace(), text);
 }
 
 int CDC::DrawText(const std::string& text, RECT* rect, unsigned format)
@@ -336,7 +390,7 @@ int CDC::DrawText(const std::string& text, RECT* rect, unsigned format)
     if (g_textLog) g_textLog->push_back({text, r, {ix, iy, ix + ext.cx, iy + ext.cy}, m_textColour});
     if (m_bkMode == OPAQUE) {
         // An opaque text is a picture of its own cell: render it once, copy it.
-        const Bitmap& cell = OpaqueTextCell(CurrentFont(), text, m_textColour, ext);
+        const Bitmap& cell = OpaqueTextCell(CurrentFace(), text, m_textColour, ext);
         const int left = std::max(vis.left, ix), right = std::min<int64_t>(vis.right, int64_t{ix} + ext.cx);
         const int top = std::max(vis.top, iy), bottom = std::min<int64_t>(vis.bottom, int64_t{iy} + ext.cy);
         for (int row = top; row < bottom; ++row) {
@@ -350,7 +404,7 @@ int CDC::DrawText(const std::string& text, RECT* rect, unsigned format)
                  static_cast<qsizetype>(s->Width()) * 4, QImage::Format_RGB32);
     QPainter p(&image);
     p.setClipRect(QRect(vis.left, vis.top, vis.right - vis.left, vis.bottom - vis.top));
-    DrawTextLine(p, CurrentFont(), text, m_textColour, ix, iy);
+    DrawTextLine(p, FaceOf(CurrentFace()), text, m_textColour, ix, iy);
     return ext.cy;
 }
 

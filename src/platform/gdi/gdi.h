@@ -69,12 +69,14 @@ inline constexpr int FF_ROMAN = 0x10;
 
 class CFont : public CGdiObject {
 public:
-    // Faces map "ＭＳ ゴシック" -> IPAGothic, "ＭＳ Ｐゴシック" -> IPAPGothic;
-    // a positive height is the cell height in pixels.
+    // Faces map "ＭＳ ゴシック" -> IPAGothic, "ＭＳ Ｐゴシック" -> IPAPGothic.
+    // A positive height is the cell height (ascent + descent) in pixels, a
+    // negative one the em height, 0 an em of 12.
     BOOL CreateFont(int height, int width, int escapement, int orientation, int weight,
                     int italic, int underline, int strikeOut, int charSet, int outPrecision,
                     int clipPrecision, int quality, int pitchAndFamily, const char* faceName);
-    QFont m_font;
+    QFont m_font;      // at one device pixel per pixel
+    int m_face = -1;   // what the text caches know this font by
 };
 // The Qt font for a face name as the program's templates give it.
 QFont MapFont(const char* faceName, int pixelHeight, int weight, bool fixedPitch);
@@ -143,7 +145,7 @@ protected:
 private:
     Bitmap* Surface();
     RECT ClipRect();
-    const QFont& CurrentFont() const;
+    int CurrentFace() const;
 
     bool m_memory = false;
     Bitmap* m_target = nullptr;
