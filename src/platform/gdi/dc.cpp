@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include "platform/gdi/gdi.h"
@@ -47,7 +48,9 @@ int FaceId(const FaceSpec& spec)
     return id;
 }
 
-Face Realise(const FaceSpec& spec)
+// The font at `ratio` device pixels per pixel; its cell and ascent are in
+// device pixels.
+Face Realise(const FaceSpec& spec, double ratio)
 {
     QFont f = MapFont(spec.face.c_str(), 12, spec.weight, spec.fixedPitch);
     f.setItalic(spec.italic);
@@ -56,8 +59,8 @@ Face Realise(const FaceSpec& spec)
     if (spec.height > 0) {
         // The largest em whose ascent + descent fits the cell; our faces run
         // taller than their em, so a 12-pixel cell holds an 11-pixel em.
-        const int cell = spec.height;
-        int px = std::min(cell, 512);
+        const int cell = std::max(1, static_cast<int>(std::lround(spec.height * ratio)));
+        int px = std::min(cell, 1024);
         for (; px > 1; --px) {
             f.setPixelSize(px);
             if (QFontMetrics(f).height() <= cell) break;
@@ -65,16 +68,22 @@ Face Realise(const FaceSpec& spec)
         f.setPixelSize(px);
         return {f, cell, QFontMetrics(f).ascent()};
     }
-    f.setPixelSize(std::clamp(-spec.height, 1, 512));
+    f.setPixelSize(std::clamp(static_cast<int>(std::lround(-spec.height * ratio)), 1, 1024));
     const QFontMetrics fm(f);
     return {f, fm.height(), fm.ascent()};
 }
 
-const Face& FaceOf(int id)
+const Face& FaceOf(int id, double ratio = 1.0)
 {
-    static std::vector<Face> faces;
-    while (static_cast<int>(faces.size()) <= id) faces.push_back(Realise(Specs()[faces.size()]));
-    return faces[static_cast<size_t>(id)];
+    static std::vector<Face> faces;  // at 1x, the common case
+    if (ratio == 1.0) {
+        while (static_cast<int>(faces.size()) <= id) faces.push_back(Realise(Specs()[faces.size()], 1.0));
+        return faces[static_cast<size_t>(id)];
+    }
+    static std::map<std::pair<int, double>, Face> scaled;
+    auto it = scaled.find({id, ratio});
+    if (it == scaled.end()) it = scaled.emplace(std::pair{id, ratio}, Realise(Specs()[static_cast<size_t>(id)], ratio)).first;
+    return it->second;
 }
 
 // Stock objects: never counted, never deleted.
@@ -108,6 +117,7 @@ CBitmap& StockBitmap()
     }();
     return *bmp;
 }
+
 
 } // namespace
 
@@ -178,24 +188,41 @@ BOOL CRgn::CreateRectRgnIndirect(const RECT* rect)
     return MarkCreated();
 }
 
-BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height)
+BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height)
 {
-    if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > (int64_t{1} << 26)) return FALSE;
+    const double ratio = dc ? dc->GetDevicePixelRatio() : 1.0;
+    if (width <= 0 || height <= 0) return FALSE;
+    const int64_t w = raster::DeviceSize(width, ratio), h = raster::DeviceSize(height, ratio);
+    if (w <= 0 || h <= 0 || w * h > (int64_t{1} << 26)) return FALSE;
     // Like a Windows bitmap, a new one's content is undefined (here: old pixels).
-    m_bitmap = Bitmap(width, height, Bitmap::AnyContent{});
+    m_bitmap = Bitmap(static_cast<int>(w), static_cast<int>(h), Bitmap::AnyContent{});
+    m_bitmap.SetRatio(ratio);
     return MarkCreated();
 }
 
 CDC::CDC() = default;
 
-CDC::CDC(Bitmap* target) : m_target(target) {}
+CDC::CDC(Bitmap* target) : m_target(target), m_ratio(target ? target->Ratio() : 1.0) {}
+
+void CDC::SetDevicePixelRatio(double ratio)
+{
+    // Ratios outside what any screen has are taken as 1.
+    m_ratio = ratio >= 0.25 && ratio <= 16 ? ratio : 1.0;
+}
+
+void CDC::AttachPainter(QPainter* painter)
+{
+    m_painter = painter;
+    if (painter && painter->device()) SetDevicePixelRatio(painter->device()->devicePixelRatio());
+}
 
 CDC::~CDC() { DeleteDC(); }
 
-BOOL CDC::CreateCompatibleDC(CDC*)
+BOOL CDC::CreateCompatibleDC(CDC* dc)
 {
     if (m_memory) return FALSE;
     m_memory = true;
+    m_ratio = dc ? dc->m_ratio : 1.0;
     ++g_liveObjects;
     m_pen = &StockBlackPen();
     m_brush = &StockWhiteBrush();
@@ -277,7 +304,7 @@ Bitmap* CDC::Surface()
 RECT CDC::ClipRect()
 {
     Bitmap* s = Surface();
-    RECT r{0, 0, s ? s->Width() : 0, s ? s->Height() : 0};
+    RECT r{0, 0, s ? s->LogicalWidth() : 0, s ? s->LogicalHeight() : 0};
     if (m_hasClip) {
         r = {std::max(r.left, m_clip.left), std::max(r.top, m_clip.top),
              std::min(r.right, m_clip.right), std::min(r.bottom, m_clip.bottom)};
@@ -344,19 +371,22 @@ void DrawTextLine(QPainter& p, const Face& face, const std::string& text, COLORR
     p.drawText(x, y + face.ascent, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-// The same labels are drawn on every paint; their opaque cells are kept.
-const Bitmap& OpaqueTextCell(int face, const std::string& text, COLORREF colour, SIZE ext)
+// The same labels are drawn on every paint; their opaque cells are kept, in
+// device pixels, a pixel larger than the cell can come out at any position.
+const Bitmap& OpaqueTextCell(int face, double ratio, const std::string& text, COLORREF colour, SIZE ext)
 {
-    static std::map<std::pair<int, COLORREF>, std::unordered_map<std::string, Bitmap>> cells;
-    auto& known = cells[{face, colour}];
+    static std::map<std::tuple<int, double, COLORREF>, std::unordered_map<std::string, Bitmap>> cells;
+    auto& known = cells[{face, ratio, colour}];
     if (auto it = known.find(text); it != known.end()) return it->second;
     if (known.size() >= 64) known.clear();
-    Bitmap cell(std::max(ext.cx, 1), std::max(ext.cy, 1), 0xFFFFFF);
+    const int w = ratio == 1.0 ? ext.cx : static_cast<int>(std::ceil(ext.cx * ratio)) + 1;
+    const int h = ratio == 1.0 ? ext.cy : static_cast<int>(std::ceil(ext.cy * ratio)) + 1;
+    Bitmap cell(std::max(w, 1), std::max(h, 1), 0xFFFFFF);
     {
         QImage image(reinterpret_cast<uchar*>(cell.Bits()), cell.Width(), cell.Height(),
                      static_cast<qsizetype>(cell.Width()) * 4, QImage::Format_RGB32);
         QPainter p(&image);
-        DrawTextLine(p, FaceOf(face), text, colour, 0, 0);
+        DrawTextLine(p, FaceOf(face, ratio), text, colour, 0, 0);
     }
     return known.emplace(text, std::move(cell)).first->second;
 }
@@ -388,23 +418,35 @@ int CDC::DrawText(const std::string& text, RECT* rect, unsigned format)
         return ext.cy;
     const int ix = static_cast<int>(x), iy = static_cast<int>(y);
     if (g_textLog) g_textLog->push_back({text, r, {ix, iy, ix + ext.cx, iy + ext.cy}, m_textColour});
+    // Placed in logical pixels, drawn in device pixels: the cell and the
+    // visible part land where the grid puts them, the glyphs are Qt's at
+    // the device size.
+    const raster::Grid g = raster::GridOf(*s);
+    const int64_t cellLeft = g.Edge(ix), cellTop = g.Edge(iy);
+    const int64_t cellRight = g.Edge(int64_t{ix} + ext.cx), cellBottom = g.Edge(int64_t{iy} + ext.cy);
+    const int64_t visLeft = std::max<int64_t>(g.Edge(vis.left), 0), visTop = std::max<int64_t>(g.Edge(vis.top), 0);
+    const int64_t visRight = std::min<int64_t>(g.Edge(vis.right), s->Width());
+    const int64_t visBottom = std::min<int64_t>(g.Edge(vis.bottom), s->Height());
     if (m_bkMode == OPAQUE) {
         // An opaque text is a picture of its own cell: render it once, copy it.
-        const Bitmap& cell = OpaqueTextCell(CurrentFace(), text, m_textColour, ext);
-        const int left = std::max(vis.left, ix), right = std::min<int64_t>(vis.right, int64_t{ix} + ext.cx);
-        const int top = std::max(vis.top, iy), bottom = std::min<int64_t>(vis.bottom, int64_t{iy} + ext.cy);
-        for (int row = top; row < bottom; ++row) {
-            const uint32_t* from = cell.Bits() + static_cast<size_t>(row - iy) * static_cast<size_t>(cell.Width()) + (left - ix);
-            uint32_t* to = s->Bits() + static_cast<size_t>(row) * static_cast<size_t>(s->Width()) + left;
-            if (right > left) std::copy(from, from + (right - left), to);
+        const Bitmap& cell = OpaqueTextCell(CurrentFace(), g.ratio, text, m_textColour, ext);
+        const int64_t left = std::max(visLeft, cellLeft), right = std::min({visRight, cellRight, cellLeft + cell.Width()});
+        const int64_t top = std::max(visTop, cellTop), bottom = std::min({visBottom, cellBottom, cellTop + cell.Height()});
+        for (int64_t row = top; row < bottom && left < right; ++row) {
+            const uint32_t* from = cell.Bits() + (row - cellTop) * cell.Width() + (left - cellLeft);
+            uint32_t* to = s->Bits() + row * s->Width() + left;
+            std::copy(from, from + (right - left), to);
         }
         return ext.cy;
     }
+    if (visLeft >= visRight || visTop >= visBottom) return ext.cy;
     QImage image(reinterpret_cast<uchar*>(s->Bits()), s->Width(), s->Height(),
                  static_cast<qsizetype>(s->Width()) * 4, QImage::Format_RGB32);
     QPainter p(&image);
-    p.setClipRect(QRect(vis.left, vis.top, vis.right - vis.left, vis.bottom - vis.top));
-    DrawTextLine(p, FaceOf(CurrentFace()), text, m_textColour, ix, iy);
+    p.setClipRect(QRect(static_cast<int>(visLeft), static_cast<int>(visTop), static_cast<int>(visRight - visLeft),
+                        static_cast<int>(visBottom - visTop)));
+    DrawTextLine(p, FaceOf(CurrentFace(), g.ratio), text, m_textColour, static_cast<int>(cellLeft),
+                 static_cast<int>(cellTop));
     return ext.cy;
 }
 
@@ -412,16 +454,37 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int
 {
     Bitmap* src = source ? source->Surface() : nullptr;
     if (!src || width <= 0 || height <= 0) return FALSE;
+    // The block in the source's device pixels.
+    const raster::Grid gs = raster::GridOf(*src);
+    const int64_t fromX = gs.Edge(xSrc), fromY = gs.Edge(ySrc);
+    const int64_t fromW = gs.Edge(int64_t{xSrc} + width) - fromX, fromH = gs.Edge(int64_t{ySrc} + height) - fromY;
     if (m_painter) {
-        const QImage image(reinterpret_cast<const uchar*>(src->Bits()), src->Width(), src->Height(),
-                           static_cast<qsizetype>(src->Width()) * 4, QImage::Format_RGB32);
-        m_painter->drawImage(QPoint(x, y), image, QRect(xSrc, ySrc, width, height));
+        QImage image(reinterpret_cast<const uchar*>(src->Bits()), src->Width(), src->Height(),
+                     static_cast<qsizetype>(src->Width()) * 4, QImage::Format_RGB32);
+        const QRect block(static_cast<int>(fromX), static_cast<int>(fromY), static_cast<int>(fromW),
+                          static_cast<int>(fromH));
+        const QTransform t = m_painter->deviceTransform();
+        if (t.type() <= QTransform::TxScale && std::abs(t.m11() - gs.ratio) < 1e-9 && std::abs(t.m22() - gs.ratio) < 1e-9) {
+            // One bitmap pixel per device pixel: put the block on whole device
+            // pixels and copy it, nothing scaled on the way.
+            const QPointF at = t.map(QPointF(x, y));
+            const QTransform device = QTransform::fromTranslate(std::round(at.x()), std::round(at.y()));
+            m_painter->save();
+            m_painter->setWorldTransform(device * t.inverted() * m_painter->worldTransform());
+            m_painter->drawImage(QPoint(0, 0), image, block);
+            m_painter->restore();
+        } else {
+            // A device of another resolution (a printer, a turned painter).
+            image.setDevicePixelRatio(gs.ratio);
+            m_painter->drawImage(QRectF(x, y, width, height), image, block);
+        }
         return TRUE;
     }
     Bitmap* dst = Surface();
     if (!dst) return FALSE;
+    const raster::Grid gd = raster::GridOf(*dst);
     // Cut the block to both bitmaps, then copy whole rows.
-    int64_t sx = xSrc, sy = ySrc, dx = x, dy = y, w = width, h = height;
+    int64_t sx = fromX, sy = fromY, dx = gd.Edge(x), dy = gd.Edge(y), w = fromW, h = fromH;
     if (sx < 0) { dx -= sx; w += sx; sx = 0; }
     if (sy < 0) { dy -= sy; h += sy; sy = 0; }
     if (dx < 0) { sx -= dx; w += dx; dx = 0; }

@@ -90,7 +90,8 @@ public:
 class CDC;
 class CBitmap : public CGdiObject {
 public:
-    // Fails for an empty or absurdly large size.
+    // Fails for an empty or absurdly large size. The size is in logical
+    // pixels; the bitmap has the device pixels of `dc`'s ratio.
     BOOL CreateCompatibleBitmap(CDC* dc, int width, int height);
     Bitmap m_bitmap;
 };
@@ -116,7 +117,12 @@ public:
     CDC(const CDC&) = delete;
     CDC& operator=(const CDC&) = delete;
 
+    // Takes over `dc`'s device pixel ratio.
     BOOL CreateCompatibleDC(CDC* dc);
+    // Device pixels per logical pixel of what this context stands for: a
+    // screen's ratio for a window's paint, 1 unless set.
+    double GetDevicePixelRatio() const { return m_ratio; }
+    void SetDevicePixelRatio(double ratio);
     BOOL DeleteDC();
 
     // Each returns what was selected before.
@@ -140,7 +146,7 @@ public:
 
 protected:
     // Paint device contexts of a window draw through a painter.
-    void AttachPainter(QPainter* painter) { m_painter = painter; }
+    void AttachPainter(QPainter* painter);
 
 private:
     Bitmap* Surface();
@@ -149,6 +155,7 @@ private:
 
     bool m_memory = false;
     Bitmap* m_target = nullptr;
+    double m_ratio = 1.0;
     QPainter* m_painter = nullptr;
     CPen* m_pen = nullptr;
     CBrush* m_brush = nullptr;
