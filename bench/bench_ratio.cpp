@@ -1,46 +1,144 @@
 #include "bench_ratio.h"
 
-// Runs the benchmarks, then prints the ratio of the measured case to its
-// baseline: benchmarks named "<x>/measured" and "<x>/baseline".
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
+std::map<std::string, double>& Goals()
+{
+    static std::map<std::string, double> goals;
+    return goals;
+}
+
+// CPU nanoseconds per iteration, whatever unit the benchmark displays in.
+double CpuNanoseconds(const benchmark::BenchmarkReporter::Run& run)
+{
+    return run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// A benchmark's name without aggregate suffix: function name and arguments.
+std::string Key(const benchmark::BenchmarkReporter::Run& run)
+{
+    return run.run_name.args.empty() ? run.run_name.function_name
+                                     : run.run_name.function_name + "/" + run.run_name.args;
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
-            if (r.run_type == Run::RT_Iteration) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.error_occurred) continue;
+            Sample& s = samples_[Key(r)];
+            s.name = SplitName(r);
+            s.repetitionCount = r.repetitions;
+            if (r.run_type == Run::RT_Iteration) {
+                s.repetitions.push_back(CpuNanoseconds(r));
+            } else if (r.aggregate_name == "median" && r.aggregate_unit == benchmark::kTime) {
+                s.median = CpuNanoseconds(r);
+            }
         }
     }
+
     void PrintRatios() const
     {
-        for (const auto& [name, t] : times_) {
-            const auto slash = name.rfind("/measured");
-            if (slash == std::string::npos) continue;
-            const auto base = times_.find(name.substr(0, slash) + "/baseline");
-            if (base == times_.end() || base->second <= 0) continue;
-            std::printf("%s: %.3g ns vs baseline %.3g ns, ratio %.2f\n", name.c_str(), t,
-                        base->second, t / base->second);
+        for (const auto& [key, sample] : samples_) {
+            const Split& k = sample.name;
+            if (k.caseName == "baseline") continue;
+            const auto base = samples_.find(k.group + "/baseline" + (k.args.empty() ? "" : "/" + k.args));
+            if (base == samples_.end()) continue;
+            const double t = MedianOf(sample), b = MedianOf(base->second);
+            if (!(t > 0) || !(b > 0)) continue;
+            const double ratio = t / b;
+            std::printf("%s: median CPU %.4g ns vs baseline %.4g ns over %lld repetitions, ratio %.2f", key.c_str(), t,
+                        b, static_cast<long long>(sample.repetitionCount), ratio);
+            const auto goal = Goals().find(key);
+            if (goal != Goals().end()) {
+                std::printf(", goal <= %.2g: %s", goal->second, ratio <= goal->second ? "met" : "NOT met");
+            }
+            std::printf("\n");
         }
+        std::fflush(stdout);
     }
 
 private:
-    std::map<std::string, double> times_;
+    struct Split {
+        std::string group, caseName, args;
+    };
+    struct Sample {
+        Split name;
+        std::vector<double> repetitions;
+        double median = 0; // from the median aggregate, when reported
+        int64_t repetitionCount = 0;
+    };
+    // "<group>/<case>": the function name up to its last '/' and after it.
+    static Split SplitName(const Run& run)
+    {
+        const std::string& name = run.run_name.function_name;
+        const auto slash = name.rfind('/');
+        if (slash == std::string::npos) return {name, "", run.run_name.args};
+        return {name.substr(0, slash), name.substr(slash + 1), run.run_name.args};
+    }
+
+    static double MedianOf(const Sample& s)
+    {
+        if (!s.repetitions.empty()) return Median(s.repetitions);
+        return s.median;
+    }
+
+    std::map<std::string, Sample> samples_;
 };
+
+bool HasFlag(int argc, char** argv, const char* flag)
+{
+    const size_t n = std::strlen(flag);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], flag, n) == 0 && (argv[i][n] == '=' || argv[i][n] == '\0')) return true;
+    }
+    return false;
+}
 
 } // namespace
 
+void SetRatioGoal(const char* name, double max_ratio) { Goals()[name] = max_ratio; }
+
 int RunBenchmarksWithRatios(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    std::vector<char*> args(argv, argv + argc);
+    static char repetitions[] = "--benchmark_repetitions=9";
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    static char aggregates[] = "--benchmark_display_aggregates_only=true";
+    if (!HasFlag(argc, argv, "--benchmark_repetitions")) args.push_back(repetitions);
+    if (!HasFlag(argc, argv, "--benchmark_enable_random_interleaving")) args.push_back(interleave);
+    if (!HasFlag(argc, argv, "--benchmark_display_aggregates_only") &&
+        !HasFlag(argc, argv, "--benchmark_report_aggregates_only")) {
+        args.push_back(aggregates);
+    }
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
+                                                 : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     benchmark::Shutdown();

@@ -1,3 +1,22 @@
 #pragma once
-// Runs the benchmarks, then prints "<x>/measured" against "<x>/baseline".
+// Ratios of measured cases to their floor, printed after the benchmarks ran.
+//
+// Name the benchmarks "<group>/<case>" and the floor "<group>/baseline"
+// (arguments, if any, must match). Every case of a group is printed as a
+// ratio to that group's baseline. A ratio is taken from the median CPU time
+// per iteration over the repetitions, so one noisy repetition on a loaded
+// machine does not move it; the medians are found whether every repetition
+// or only the aggregates are displayed.
+//
+// Unless the command line says otherwise, the benchmarks run with
+// --benchmark_repetitions=9, --benchmark_enable_random_interleaving=true
+// (case and floor see the same machine load) and
+// --benchmark_display_aggregates_only=true.
+
+// Prints "goal <= max_ratio: met" (or "NOT met") beside the ratio of `name`,
+// e.g. SetRatioGoal("paint/measured", 3.0). Call before RunBenchmarksWithRatios.
+void SetRatioGoal(const char* name, double max_ratio);
+
+// benchmark::Initialize, runs the benchmarks, prints the ratios. Returns 0,
+// or 1 when the command line has unknown arguments.
 int RunBenchmarksWithRatios(int argc, char** argv);
