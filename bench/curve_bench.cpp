@@ -1,5 +1,8 @@
-// Sampling the two decay curves for the largest span, as the calculation
-// command does, against the floor: the same number of bare pow calls.
+// Sampling the two decay curves as the calculation command does, against the
+// floor: the same number of bare pow calls at the same day offsets. Two spans:
+// 1023 days, the largest point count (2046), and millions of days, where the
+// step is thousands of days and pow underflows (Cs-134 from about 800 000
+// days on).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,13 +13,11 @@
 
 namespace {
 
-constexpr double kLongSpanDays = 2047.0 * 1024.0;
-
 void BM_Curves_measured(benchmark::State& state)
 {
+    const SamplingPlan plan = PlanSampling(static_cast<double>(state.range(0)));
     CGraphModel graph;
     for (auto _ : state) {
-        const SamplingPlan plan = PlanSampling(kLongSpanDays);
         graph.SetPointCount(plan.pointCount);
         for (int i = 0; i < plan.pointCount; ++i) {
             graph.SetX(i, static_cast<double>(i * plan.stepDays) / DaysPerYear);
@@ -28,12 +29,12 @@ void BM_Curves_measured(benchmark::State& state)
         }
         benchmark::ClobberMemory();
     }
+    state.counters["points"] = plan.pointCount;
 }
-BENCHMARK(BM_Curves_measured)->Name("curves/measured");
 
 void BM_Curves_baseline(benchmark::State& state)
 {
-    const SamplingPlan plan = PlanSampling(kLongSpanDays);
+    const SamplingPlan plan = PlanSampling(static_cast<double>(state.range(0)));
     for (auto _ : state) {
         double sum = 0;
         for (int i = 0; i < plan.pointCount; ++i) {
@@ -43,7 +44,14 @@ void BM_Curves_baseline(benchmark::State& state)
         }
         benchmark::DoNotOptimize(sum);
     }
+    state.counters["points"] = plan.pointCount;
 }
-BENCHMARK(BM_Curves_baseline)->Name("curves/baseline");
+
+// Span in days: the largest point count, and about 11 000 years.
+constexpr int64_t kWorstCaseDays = 1023;
+constexpr int64_t kLongSpanDays = 4000000;
+
+BENCHMARK(BM_Curves_measured)->Name("curves/measured")->Arg(kWorstCaseDays)->Arg(kLongSpanDays);
+BENCHMARK(BM_Curves_baseline)->Name("curves/baseline")->Arg(kWorstCaseDays)->Arg(kLongSpanDays);
 
 } // namespace

@@ -17,10 +17,11 @@ declare -A seeds=(
   [fuzz_settings]=tests/data/settings
   [fuzz_scanners]=tests/data/scanners
   [fuzz_chart]=tests/data/chart
+  [fuzz_batch]=tests/data/batch
 )
 failed=0
 passed=0
-for target in fuzz_presets fuzz_settings fuzz_scanners fuzz_chart; do
+for target in fuzz_presets fuzz_settings fuzz_scanners fuzz_chart fuzz_batch; do
   corpus=$work/$target
   mkdir -p "$corpus"
   cp -r "${seeds[$target]}"/. "$corpus"/ 2>/dev/null || true

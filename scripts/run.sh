@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the program and starts it.
+# Installs what building and running need (only what is missing), builds the
+# program and starts it. Without a display it starts on a virtual one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-cmake --preset release
+headless=
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then headless=display; fi
+bash scripts/install-deps.sh build $headless
+cmake --preset release > /dev/null
 cmake --build --preset release
 exe=build/release/src/tovela
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+if [ -n "$headless" ]; then
   echo "No display found: starting Tovela on a virtual X display (xvfb-run)." >&2
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$exe"
 fi

@@ -67,7 +67,9 @@ std::string PrepareSaveFolder(const std::string& programFolder)
 {
     if (!IsInstalledCopy(programFolder)) {
         const std::string beside = BesideFolder(programFolder);
-        tovela::sys::CreateFolder(beside);
+        // Root, too, leaves a program folder without write bits alone.
+        if (!IsFolder(beside) && tovela::sys::MayWrite(programFolder.empty() ? "." : programFolder))
+            tovela::sys::CreateFolder(beside);
         if (Writable(beside)) return beside;
     }
     const std::string user = UserConfigFolder();

@@ -2,6 +2,8 @@
 #include "calc/saturate.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -30,6 +32,110 @@ std::string FormatValue(const char* format, double value)
     std::vector<char> buf(static_cast<size_t>(len) + 1);
     std::snprintf(buf.data(), buf.size(), format, value);
     return std::string(buf.data(), static_cast<size_t>(len));
+}
+
+namespace {
+
+// v * 10^decimals rounded to a whole number exactly as printf rounds: v is
+// m * 2^e with a 53-bit m, and 10^d = 5^d * 2^d, so m * 5^d (< 2^63 for
+// d <= 4) shifted by e + d is the exact product; ties go to even.
+// False when |v| is too large for 64 bits.
+template <int Decimals>
+bool ScaledRounded(double v, uint64_t* scaled)
+{
+    static_assert(Decimals == 2 || Decimals == 4);  // digits go in pairs
+    if (!(std::fabs(v) < 1e14)) return false;
+    const uint64_t bits = std::bit_cast<uint64_t>(v);
+    const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
+    uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
+    int exponent = -1074;  // subnormal: no hidden bit
+    if (biased != 0) {
+        mantissa |= uint64_t{1} << 52;
+        exponent = biased - 1075;
+    }
+    uint64_t pow5 = 1;
+    for (int i = 0; i < Decimals; ++i) pow5 *= 5;
+    const uint64_t product = mantissa * pow5;
+    const int shift = exponent + Decimals;
+    if (shift >= 0) {
+        *scaled = product << shift;
+        return true;
+    }
+    const int right = -shift;
+    if (right >= 64) {
+        *scaled = 0;  // below half a unit of the last decimal
+        return true;
+    }
+    uint64_t q = product >> right;
+    const uint64_t rest = product & ((uint64_t{1} << right) - 1);
+    const uint64_t half = uint64_t{1} << (right - 1);
+    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    *scaled = q;
+    return true;
+}
+
+template <int Decimals>
+bool AppendFixedFast(std::string* out, double value)
+{
+    uint64_t scaled = 0;
+    if (!ScaledRounded<Decimals>(value, &scaled)) return false;
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char buf[32];
+    char* p = buf + sizeof buf;
+    for (int i = 0; i < Decimals; i += 2) {
+        const auto pair = static_cast<size_t>(scaled % 100) * 2;
+        scaled /= 100;
+        *--p = kPairs[pair + 1];
+        *--p = kPairs[pair];
+    }
+    if (Decimals > 0) *--p = '.';
+    while (scaled >= 100) {
+        const auto pair = static_cast<size_t>(scaled % 100) * 2;
+        scaled /= 100;
+        *--p = kPairs[pair + 1];
+        *--p = kPairs[pair];
+    }
+    if (scaled >= 10) {
+        *--p = kPairs[scaled * 2 + 1];
+        *--p = kPairs[scaled * 2];
+    } else {
+        *--p = static_cast<char>('0' + scaled);
+    }
+    if (std::signbit(value)) *--p = '-';
+    out->append(p, static_cast<size_t>(buf + sizeof buf - p));
+    return true;
+}
+
+} // namespace
+
+void AppendFixed(std::string* out, double value, int decimals)
+{
+    if (!std::isfinite(value)) {
+        out->append(kUndefinedValueText);
+        return;
+    }
+    // Tables format millions of values: an exact integer path for everyday
+    // magnitudes, the general exact conversion for the rest.
+    if (decimals == 4 && AppendFixedFast<4>(out, value)) return;
+    if (decimals == 2 && AppendFixedFast<2>(out, value)) return;
+    // The longest finite double in fixed notation has 309 integer digits.
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    out->append(buf, static_cast<size_t>(res.ptr - buf));
+}
+
+void AppendShortest(std::string* out, double value)
+{
+    if (!std::isfinite(value)) {
+        out->append(kUndefinedValueText);
+        return;
+    }
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    out->append(buf, static_cast<size_t>(res.ptr - buf));
 }
 
 namespace {

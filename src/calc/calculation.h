@@ -30,6 +30,14 @@ ResultTexts FormatResultTexts(const DecayResult& r, double tmDays, double tcDays
 // infinities, which the C library would print differently on each platform.
 std::string FormatValue(const char* format, double value);
 
+// Appends the text FormatValue("%4.2f") or FormatValue("%4.4f") gives, for
+// `decimals` 2 or 4 (any of 0 to 4), without going through printf: exact
+// decimal rounding (ties to even), a sign on negative values that round to 0.
+void AppendFixed(std::string* out, double value, int decimals);
+// Appends the shortest text that reads back as exactly `value`, or
+// kUndefinedValueText for NaN and infinities.
+void AppendShortest(std::string* out, double value);
+
 // The two curve values s days after the release, in the scale of the ratio:
 // series 1 is Cs-137 alone, series 2 Cs-137 plus Cs-134.
 struct CurveValues {

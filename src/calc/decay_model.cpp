@@ -17,24 +17,68 @@ double RelativeCs134(double ratio134, double tDays)
     return ratio134 * DecayFactor(tDays, HalfLifeCs134Days);
 }
 
+namespace {
+
+// Release activities from the measured split, then the forecast: the steps
+// shared by a measured total and separately measured nuclides.
+void DecayFromMeasuredSplit(const DecayFactors& f, DecayResult* r)
+{
+    // Dividing by the decay factor instead of by a(tm)/R137 keeps a part of 0
+    // at 0 Bq (pure Cs-137 years after an event) instead of 0/0.
+    r->release137 = r->measured137 / f.decay137Measure;
+    r->release134 = r->measured134 / f.decay134Measure;
+    r->ratioMeasure = f.ratioMeasure;
+    r->releaseTotal = r->release137 + r->release134;
+    r->forecast137 = r->release137 * f.decay137Calc;
+    r->forecast134 = r->release134 * f.decay134Calc;
+    r->ratioForecast = f.ratioForecast;
+    r->forecastTotal = r->forecast137 + r->forecast134;
+}
+
+} // namespace
+
+DecayFactors PrepareDecayModel(double ratio137, double ratio134, double tmDays, double tcDays)
+{
+    DecayFactors f{};
+    f.relative137 = RelativeCs137(ratio137, tmDays);
+    f.relative134 = RelativeCs134(ratio134, tmDays);
+    f.decay137Measure = DecayFactor(tmDays, HalfLifeCs137Days);
+    f.decay134Measure = DecayFactor(tmDays, HalfLifeCs134Days);
+    f.decay137Calc = DecayFactor(tcDays, HalfLifeCs137Days);
+    f.decay134Calc = DecayFactor(tcDays, HalfLifeCs134Days);
+    f.ratioMeasure = f.relative134 / f.relative137;
+    f.ratioForecast = RelativeCs134(ratio134, tcDays) / RelativeCs137(ratio137, tcDays);
+    return f;
+}
+
+DecayResult ApplyMeasuredTotal(const DecayFactors& f, double totalBq)
+{
+    DecayResult r{};
+    r.relativeTotal = f.relative137 + f.relative134;
+    r.measured137 = totalBq * f.relative137 / r.relativeTotal;
+    r.measured134 = totalBq * f.relative134 / r.relativeTotal;
+    DecayFromMeasuredSplit(f, &r);
+    return r;
+}
+
+DecayResult ApplyMeasuredNuclides(const DecayFactors& f, double measured137Bq, double measured134Bq)
+{
+    DecayResult r{};
+    r.relativeTotal = measured137Bq + measured134Bq;
+    r.measured137 = measured137Bq;
+    r.measured134 = measured134Bq;
+    DecayFromMeasuredSplit(f, &r);
+    return r;
+}
+
 DecayResult EvaluateDecayModel(double ratio137, double ratio134, double totalBq,
                                double tmDays, double tcDays)
 {
-    DecayResult r{};
-    const double am = RelativeCs137(ratio137, tmDays);
-    const double bm = RelativeCs134(ratio134, tmDays);
-    r.relativeTotal = am + bm;
-    r.measured137 = totalBq * am / r.relativeTotal;
-    r.measured134 = totalBq * bm / r.relativeTotal;
-    // Dividing by the decay factor instead of by a(tm)/R137 keeps a part of 0
-    // at 0 Bq (pure Cs-137 years after an event) instead of 0/0.
-    r.release137 = r.measured137 / DecayFactor(tmDays, HalfLifeCs137Days);
-    r.release134 = r.measured134 / DecayFactor(tmDays, HalfLifeCs134Days);
-    r.ratioMeasure = bm / am;
-    r.releaseTotal = r.release137 + r.release134;
-    r.forecast137 = r.release137 * DecayFactor(tcDays, HalfLifeCs137Days);
-    r.forecast134 = r.release134 * DecayFactor(tcDays, HalfLifeCs134Days);
-    r.ratioForecast = RelativeCs134(ratio134, tcDays) / RelativeCs137(ratio137, tcDays);
-    r.forecastTotal = r.forecast137 + r.forecast134;
-    return r;
+    return ApplyMeasuredTotal(PrepareDecayModel(ratio137, ratio134, tmDays, tcDays), totalBq);
+}
+
+double ForecastTotal(double release137Bq, double release134Bq, double tDays)
+{
+    return release137Bq * DecayFactor(tDays, HalfLifeCs137Days) +
+           release134Bq * DecayFactor(tDays, HalfLifeCs134Days);
 }

@@ -32,3 +32,28 @@ struct DecayResult {
 // tm, tc: days from the release to the measurement and to the calculation date.
 DecayResult EvaluateDecayModel(double ratio137, double ratio134, double totalBq,
                                double tmDays, double tcDays);
+
+// The part of the model that does not depend on the measured value, so that
+// many measurements on the same dates pay for the powers once. Applying it
+// gives bit for bit what EvaluateDecayModel gives.
+struct DecayFactors {
+    double relative137;     // a(tm)
+    double relative134;     // b(tm)
+    double decay137Measure; // f(tm) of each nuclide
+    double decay134Measure;
+    double decay137Calc;    // f(tc) of each nuclide
+    double decay134Calc;
+    double ratioMeasure;    // rho m
+    double ratioForecast;   // rho c
+};
+DecayFactors PrepareDecayModel(double ratio137, double ratio134, double tmDays, double tcDays);
+// One measured total, split by the release ratio.
+DecayResult ApplyMeasuredTotal(const DecayFactors& f, double totalBq);
+// Cs-137 and Cs-134 measured separately: each is decayed on its own and the
+// release ratio enters only the ratios rho m and rho c (relativeTotal is the
+// measured sum).
+DecayResult ApplyMeasuredNuclides(const DecayFactors& f, double measured137Bq, double measured134Bq);
+
+// Total activity t days after the release, from the activities at release:
+// the forecast total of the model for a calculation date t days after it.
+double ForecastTotal(double release137Bq, double release134Bq, double tDays);

@@ -22,13 +22,29 @@ void CopyTitle(char (&dst)[64], const char* text)
     dst[len] = '\0';
 }
 
+// Of an earlier value a and a later value b, the one the scan keeps: the
+// later one on ties (so -0.0 and 0.0 come out as a plain scan leaves them),
+// never a NaN while the other is a number.
+inline double KeepMin(double a, double b) { return (b <= a || a != a) ? b : a; }
+inline double KeepMax(double a, double b) { return (b >= a || a != a) ? b : a; }
+
 void FoldRange(const double* values, int count, double* min, double* max)
 {
-    for (int i = 0; i < count; ++i) {
-        const double v = values[i];
-        if (v <= *min) *min = v;
-        if (v >= *max) *max = v;
+    // Exactly the element-by-element scan, four values at a time: the pairs
+    // are folded first, which keeps the chain of dependent compares short.
+    double lo = *min, hi = *max;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const double* v = values + i;
+        lo = KeepMin(lo, KeepMin(KeepMin(v[0], v[1]), KeepMin(v[2], v[3])));
+        hi = KeepMax(hi, KeepMax(KeepMax(v[0], v[1]), KeepMax(v[2], v[3])));
     }
+    for (; i < count; ++i) {
+        lo = KeepMin(lo, values[i]);
+        hi = KeepMax(hi, values[i]);
+    }
+    *min = lo;
+    *max = hi;
 }
 
 } // namespace

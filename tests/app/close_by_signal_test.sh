@@ -36,20 +36,31 @@ fail() { echo "FAIL [$row]: $*"; failed=1; }
 saved_year() { od -An -t d4 -j 4 -N 4 "$1" | tr -d ' '; }
 saved_total() { od -An -t f8 -j 80 -N 8 "$1" | tr -d ' '; }
 
-# row: name, signal, what is open when it arrives, expected year and total
-# in the record ("none": no record written).
-while read -r row sig open year total; do
+# row: name, signal, what is open when it arrives, program folder below the
+# row's folder ("prefix/bin": an installed copy, run by whoever runs the
+# test, root included), expected year and total in the record ("none": no
+# record written).
+while read -r row sig open place year total; do
   before=$failed
   dir=$root/$row
-  mkdir -p "$dir"
-  cp "$exe" "$dir/tovela"
-  XDG_CONFIG_HOME=$dir/xdg "$dir/tovela" 2> "$dir/stderr" &
+  mkdir -p "$dir/$place"
+  cp "$exe" "$dir/$place/tovela"
+  if [ "$open" = initfail ]; then
+    # No folder can be prepared: the start-up message shows before the window.
+    : > "$dir/xdg"
+    chmod 0555 "$dir/$place"
+  fi
+  XDG_CONFIG_HOME=$dir/xdg "$dir/$place/tovela" 2> "$dir/stderr" &
   pid=$!
-  wait_window 'Tovela\(0\.0\.4\)' || { fail "the window did not appear"; kill -9 $pid; continue; }
-  sleep 0.5
-  # The focus starts in the release year.
-  xdotool key --delay 40 ctrl+a
-  xdotool type --delay 40 1987
+  if [ "$open" = initfail ]; then
+    wait_window '^tovela$' || fail "the start-up message did not appear"
+  else
+    wait_window 'Tovela\(0\.0\.4\)' || { fail "the window did not appear"; kill -9 $pid; continue; }
+    sleep 0.5
+    # The focus starts in the release year.
+    xdotool key --delay 40 ctrl+a
+    xdotool type --delay 40 1987
+  fi
   case $open in
     about)
       xdotool key --delay 100 alt+space a
@@ -65,7 +76,7 @@ while read -r row sig open year total; do
       wait_window '^tovela$' || fail "the message box did not open" ;;
     locked)
       # Another save holds the folder, so the close waits in the save.
-      flock "$dir/work" sleep 60 &
+      flock "$dir/$place/work" sleep 60 &
       holder=$!
       sleep 0.3 ;;
   esac
@@ -82,7 +93,11 @@ while read -r row sig open year total; do
   wait $pid
   status=$?
   [ $status -eq $((128 + $(kill -l "$sig"))) ] || fail "exit status $status, not by $sig"
-  pref=$dir/work/tovela.pref
+  pref=$dir/$place/work/tovela.pref
+  if [ "$place" = prefix/bin ]; then
+    pref=$dir/xdg/tovela/tovela.pref
+    [ ! -e "$dir/prefix/bin/work" ] || fail "the installed copy wrote beside itself"
+  fi
   if [ "$year" = none ]; then
     [ ! -e "$pref" ] || fail "a record was written"
   else
@@ -93,14 +108,20 @@ while read -r row sig open year total; do
   if [ "$open" = message ]; then
     grep -q '数字を入力してください。' "$dir/stderr" || fail "the close's message did not reach stderr"
   fi
+  if [ "$open" = initfail ]; then
+    grep -q '初期設定ファイルの更新に失敗しました。' "$dir/stderr" || fail "the failed save was not reported"
+    chmod 0755 "$dir/$place"
+  fi
   [ $failed -eq $before ] && echo "ok [$row]"
 done <<'ROWS'
-term      TERM plain   1987 100
-hup       HUP  plain   1987 100
-int       INT  plain   1987 100
-about     TERM about   1987 100
-message   TERM message 1987 100
-twice     TERM locked  none none
+term      TERM plain   .          1987 100
+hup       HUP  plain   .          1987 100
+int       INT  plain   .          1987 100
+about     TERM about   .          1987 100
+message   TERM message .          1987 100
+twice     TERM locked  .          none none
+installed TERM plain   prefix/bin 1987 100
+initfail  TERM initfail app        none none
 ROWS
 exit $failed
 SESSION

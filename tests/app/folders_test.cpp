@@ -167,3 +167,58 @@ TEST_F(FolderTest, SystemWideFoldersFollowXdgConfigDirs)
 }
 
 } // namespace
+
+namespace {
+
+// The close's save through the window: a file the user may not write stays
+// as it was and the failure is reported; a link keeps pointing at the file.
+TEST_F(AppTest, SaveRespectsTheSettingsFileItReplaces)
+{
+    struct Row {
+        const char* what;
+        mode_t mode;
+        uid_t owner;  // 0: the test's own user
+        bool throughLink;
+        bool saved;
+    };
+    const Row rows[] = {
+        {"read-only 0444", 0444, 0, false, false},
+        {"someone else's, 0644", 0644, 12345, false, false},
+        {"someone else's, 0666", 0666, 12345, false, true},
+        {"linked from work", 0600, 0, true, true},
+    };
+    const std::string old = Record(1990);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.owner != 0 && geteuid() != 0) continue;  // only root can give a file away
+        fs::remove_all(m_folder / "work");
+        fs::remove_all(m_folder / "elsewhere");
+        const std::string file = r.throughLink ? m_folder / "elsewhere/mine.pref" : WorkFile("tovela.pref");
+        WriteFile(file, old);
+        if (r.throughLink) {
+            fs::create_directories(m_folder / "work");
+            fs::create_symlink(file, WorkFile("tovela.pref"));
+        }
+        if (r.owner != 0) {
+            ASSERT_EQ(chown(file.c_str(), r.owner, r.owner), 0);
+        }
+        chmod(file.c_str(), r.mode);
+        m_messages.clear();
+        Open();
+        Type(1003, "2000");
+        Close();
+        EXPECT_EQ(SavedReleaseYear(file), r.saved ? 2000 : 1990);
+        if (r.saved) {
+            EXPECT_TRUE(m_messages.empty());
+        } else {
+            ASSERT_EQ(m_messages.size(), 1u);
+            EXPECT_EQ(m_messages[0].text, "初期設定ファイルの更新に失敗しました。");
+        }
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, r.mode);
+        EXPECT_EQ(fs::is_symlink(WorkFile("tovela.pref")), r.throughLink);
+    }
+}
+
+} // namespace

@@ -35,6 +35,33 @@ TEST(DayNumberFromDate, EdgeCases)
     }
 }
 
+// Before year -4716 the year term 365.25 x (y + 4716) is negative, and the
+// century term y / 100 is negative before year 0: both truncate toward zero.
+// Flooring the year term gives one day less in three years of four;
+// flooring only one of k = y / 100 and k / 4 moves the day number too.
+TEST(DayNumberFromDate, NegativeYearsTruncateTowardZero)
+{
+    struct Row {
+        int year, month, day;
+        double dayNumber;
+    } rows[] = {
+        {-1, 3, 1, 1720754},          // k = 0
+        {-101, 3, 1, 1684230},        // k = -1 (floored: -2)
+        {-150, 6, 15, 1666439},       // k = -1
+        {-399, 3, 1, 1575388},        // k = -3, k / 4 = 0
+        {-4717, 3, 1, -1728},         // year term -365.25 -> -365
+        {-4800, 1, 1, -32103},        // January counts in year -4801: -31046.25 -> -31046
+        {-10001, 3, 1, -1931670},     // -1930346.25 -> -1930346
+        {-1000000, 7, 4, -363521256}, // -363527481 exactly
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(Dn(r.year, r.month, r.day), r.dayNumber) << r.year << "-" << r.month << "-" << r.day;
+    }
+    // Year lengths before -4716 as truncation gives them (flooring: 366, 365).
+    EXPECT_EQ(Dn(-4716, 3, 1) - Dn(-4717, 3, 1), 365);
+    EXPECT_EQ(Dn(-4719, 3, 1) - Dn(-4720, 3, 1), 366);
+}
+
 // Independent reference: proleptic Gregorian ordinal (0001-01-01 = 1) + 1721425.
 long long Ordinal(int y, int m, int d)
 {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "graph/graph_model.h"
 
@@ -193,6 +194,71 @@ TEST(GraphModel, TickStepTable)
     }
 }
 
+// The range scan takes each value in turn: a value equal to the current end
+// replaces it (-0.0 and 0.0 come out as the later one), a NaN never does.
+TEST(GraphModel, RangeScanTakesValuesInTurn)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Row {
+        const char* what;
+        std::vector<double> x;
+        double min, max;
+    } rows[] = {
+        {"NaN first", {nan, 1, 2, 3, 4}, 1, 4},
+        {"NaNs inside a block of four", {1, nan, nan, nan, 0.5}, 0.5, 1},
+        {"NaN last", {2, 3, 1, 5, nan}, 1, 5},
+        {"only NaNs: start values", {nan, nan, nan, nan, nan}, 1.7e308, -1.7e308},
+        {"0.0 then -0.0: the later", {0.0, -0.0}, -0.0, -0.0},
+        {"-0.0 then 0.0 in a block", {-0.0, 0.0, -0.0, 0.0, 5}, 0.0, 5},
+        {"nine values", {3, 1, 4, 1, 5, 9, 2, 6, 5}, 1, 9},
+        {"infinities", {2, -inf, inf, 7}, -inf, inf},
+        {"one value", {-3}, -3, -3},
+    };
+    for (const Row& r : rows) {
+        Probe g;
+        g.SetPointCount(static_cast<int>(r.x.size()));
+        for (size_t i = 0; i < r.x.size(); ++i) g.SetX(static_cast<int>(i), r.x[i]);
+        double min = 0, max = 0;
+        g.GetXDataRange(&min, &max);
+        EXPECT_EQ(min, r.min) << r.what;
+        EXPECT_EQ(max, r.max) << r.what;
+        EXPECT_EQ(std::signbit(min), std::signbit(r.min)) << r.what;
+        EXPECT_EQ(std::signbit(max), std::signbit(r.max)) << r.what;
+    }
+}
+
+// A y range of zero counts as 1 when the steps are found (x range above 0).
+TEST(GraphModel, ZeroYRangeFindsTheStepOfOne)
+{
+    struct Row {
+        const char* what;
+        double y;
+        double xSpan;
+        double yStep;
+    } rows[] = {
+        {"flat at 5", 5.0, 10.0, 0.1},
+        {"flat at 0", 0.0, 10.0, 0.1},
+        {"flat at -1e9", -1e9, 10.0, 0.1},
+        {"no x range: nothing changes", 5.0, 0.0, 0.2},
+    };
+    for (const Row& r : rows) {
+        Probe g;
+        Fill(g, 2, 0.0, r.xSpan, 0.0);
+        g.Rescale(TRUE);
+        g.SetYRange(0.0, 2.17);
+        g.Rescale(FALSE);
+        if (r.xSpan > 0) {
+            ASSERT_DOUBLE_EQ(g.m_yStep, 0.2);
+        } else {
+            g.m_yStep = 0.2;
+        }
+        g.SetYRange(r.y, r.y);
+        g.Rescale(FALSE);
+        EXPECT_DOUBLE_EQ(g.m_yStep, r.yStep) << r.what;
+    }
+}
+
 TEST(GraphModel, TitlesAndLabels)
 {
     Probe g;
@@ -262,6 +328,29 @@ TEST(GraphLayout, PlacesThePlotAndMapsPixels)
     EXPECT_EQ(g.DataToPixel(-1e300, 0).x, std::numeric_limits<int32_t>::min() + 50);
     EXPECT_EQ(g.DataToPixel(std::numeric_limits<double>::quiet_NaN(), 0).x, 50);
     EXPECT_EQ(g.DataToPixel(0, -std::numeric_limits<double>::infinity()).y, std::numeric_limits<int32_t>::max());
+}
+
+// y pixels truncate toward zero like x ones: a value a fraction of a pixel
+// below the y minimum stays on the x axis; nothing rounds to nearest.
+TEST(GraphLayout, YPixelsTruncateTowardZero)
+{
+    Probe g;
+    Fill(g, 2, 0.0, 10.0, 0.0);
+    g.Rescale(TRUE);
+    g.SetYRange(0.0, 10.0);
+    g.UpdateLayout({0, 0, 640, 422});  // 358 px over 10: 35.8 px per unit
+    struct Row {
+        double y;
+        int py;
+    } rows[] = {
+        {0.0, 390},   {-0.01, 390},  // -0.358 px: toward zero, not down to 391
+        {0.02, 390},                 // 0.716 px: not rounded up to 389
+        {0.05, 389},                 // 1.79 px
+        {-0.05, 391},                // -1.79 px: 392 if floored
+        {9.99, 33},                  // 357.642 px
+        {10.0, 32},   {10.01, 32},   // 358.358 px
+    };
+    for (const Row& r : rows) EXPECT_EQ(g.DataToPixel(5.0, r.y).y, r.py) << r.y;
 }
 
 } // namespace

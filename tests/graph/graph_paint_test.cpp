@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -323,9 +322,10 @@ TEST_F(ChartTest, AbsurdDataPaintsQuickly)
         m_view.SetMarker1("測定日", 1e308);
         m_view.SetMarker2("計算日", -inf);
         FinishRanges();
-        const auto start = std::chrono::steady_clock::now();
         Paint();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << r.what;
+        // Bounded grid walks: titles, legend, markers and at most one label
+        // every second grid line.
+        EXPECT_LE(m_texts.size(), 6u + kMaxGridLines) << r.what;
     }
     // Found by fuzzing: a point mark on a pixel at the end of the int range.
     m_view.SetPointMarks(TRUE);

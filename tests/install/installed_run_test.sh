@@ -12,7 +12,9 @@ cmake --install "$build" --prefix "$prefix" > /dev/null
 
 for f in bin/tovela share/applications/org.tovela.Tovela.desktop \
          share/metainfo/org.tovela.Tovela.metainfo.xml \
-         share/icons/hicolor/16x16/apps/tovela.png share/icons/hicolor/32x32/apps/tovela.png; do
+         share/icons/hicolor/16x16/apps/tovela.png share/icons/hicolor/256x256/apps/tovela.png \
+         share/icons/hicolor/scalable/apps/tovela.svg share/man/man1/tovela.1.gz \
+         share/doc/tovela/copyright share/doc/tovela/changelog.gz; do
   [ -f "$prefix/$f" ] || { echo "missing after install: $f"; exit 1; }
 done
 grep -q '^Name\[ja\]=' "$prefix/share/applications/org.tovela.Tovela.desktop"
@@ -21,40 +23,21 @@ grep -q '^Categories=.*Science' "$prefix/share/applications/org.tovela.Tovela.de
 chmod -R a-w "$prefix"
 chmod a+rx "$root"
 home=$root/home
-mkdir -p "$home"
+runtime=$root/runtime
+mkdir -p "$home" "$runtime"
+chmod 700 "$runtime"
 run_as=()
 if [ "$(id -u)" -eq 0 ]; then
   # Root writes anywhere; an ordinary user is what a read-only install meets.
-  chown nobody "$home"
+  chown nobody "$home" "$runtime"
   run_as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 fi
 
-cat > "$root/session.sh" <<'SESSION'
-#!/usr/bin/env bash
-set -u
-"$1" &
-pid=$!
-for _ in $(seq 50); do
-  win=$(xdotool search --name 'Tovela\(0\.0\.4\)' 2>/dev/null | head -n 1) && [ -n "$win" ] && break
-  sleep 0.2
-done
-[ -n "${win:-}" ] || { echo "the window did not appear"; kill $pid; exit 1; }
-sleep 0.5
-# The focus starts in the release year: type 1990, then Tab to the
-# calculate button (twelve tab stops on), press it, and close with Esc.
-xdotool key --delay 40 ctrl+a
-xdotool type --delay 40 1990
-for _ in $(seq 12); do xdotool key --delay 30 Tab; done
-xdotool key space
-sleep 0.5
-xdotool key Escape
-for _ in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.2; done
-if kill -0 $pid 2>/dev/null; then echo "the program did not close"; kill $pid; exit 1; fi
-wait $pid
-SESSION
+cp "$(dirname "$0")/session.sh" "$root/session.sh"
 chmod a+rx "$root/session.sh"
 
-env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" LANG=C.UTF-8 \
+# A session's own runtime folder, as a desktop login provides one.
+env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$runtime" LANG=C.UTF-8 \
   "${run_as[@]}" xvfb-run -a -s "-screen 0 1024x768x24" "$root/session.sh" "$prefix/bin/tovela"
 
 pref=$home/.config/tovela/tovela.pref

@@ -18,14 +18,37 @@ void Fail(CDataExchange* dx, int id, const char* message)
     dx->m_failed = true;
 }
 
-QLineEdit* EditOf(CDataExchange* dx, int id) { return qobject_cast<QLineEdit*>(dx->m_pDlgWnd->GetDlgItem(id)); }
+// The field of a number. It asks the input method for a number's characters.
+QLineEdit* NumberEdit(CDataExchange* dx, int id)
+{
+    auto* e = qobject_cast<QLineEdit*>(dx->m_pDlgWnd->GetDlgItem(id));
+    if (e) e->setInputMethodHints(e->inputMethodHints() | Qt::ImhFormattedNumbersOnly);
+    return e;
+}
+
+// A Japanese input method in full-width mode types digits, sign, point and
+// blank as their full-width forms: they are taken as the ASCII ones. Any
+// other character goes to the scanner as typed.
+std::string NumberText(const QLineEdit* e)
+{
+    QString text = e->text();
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u >= u'０' && u <= u'９') c = QChar(u'0' + (u - u'０'));
+        else if (u == u'＋') c = QChar(u'+');
+        else if (u == u'－') c = QChar(u'-');
+        else if (u == u'．') c = QChar(u'.');
+        else if (u == u'　') c = QChar(u' ');
+    }
+    return text.toStdString();
+}
 
 } // namespace
 
 void DDX_Text(CDataExchange* dx, int id, int32_t& value)
 {
     if (dx->m_failed) return;
-    QLineEdit* e = EditOf(dx, id);
+    QLineEdit* e = NumberEdit(dx, id);
     if (!e) return;
     if (!dx->m_bSaveAndValidate) {
         e->setText(QString::number(value));
@@ -33,14 +56,14 @@ void DDX_Text(CDataExchange* dx, int id, int32_t& value)
         return;
     }
     int32_t v;
-    if (!ScanInt(e->text().toStdString(), &v)) return Fail(dx, id, "整数を入力してください。");
+    if (!ScanInt(NumberText(e), &v)) return Fail(dx, id, "整数を入力してください。");
     value = v;
 }
 
 void DDX_Text(CDataExchange* dx, int id, double& value)
 {
     if (dx->m_failed) return;
-    QLineEdit* e = EditOf(dx, id);
+    QLineEdit* e = NumberEdit(dx, id);
     if (!e) return;
     if (!dx->m_bSaveAndValidate) {
         char buf[64];
@@ -50,7 +73,7 @@ void DDX_Text(CDataExchange* dx, int id, double& value)
         return;
     }
     double v;
-    if (!ScanReal(e->text().toStdString(), &v)) return Fail(dx, id, "数字を入力してください。");
+    if (!ScanReal(NumberText(e), &v)) return Fail(dx, id, "数字を入力してください。");
     value = v;
 }
 

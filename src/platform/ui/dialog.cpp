@@ -36,6 +36,12 @@ void DialogWidget::closeEvent(QCloseEvent* e)
         e->accept();
         return;
     }
+    // A window under a modal dialog of ours stays open until that dialog
+    // closes: closing it would pull the window from under the dialog.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+        e->ignore();
+        return;
+    }
     // The close button and Alt+F4 arrive as the window menu's Close.
     e->ignore();
     m_owner->OnSysCommand(SC_CLOSE, 0);
@@ -92,7 +98,7 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent)
     const QString text = c.text ? QString::fromUtf8(c.text) : QString();
     switch (c.kind) {
     case ControlKind::Edit: {
-        auto* e = new QLineEdit(parent);
+        auto* e = new EditField(parent);
         e->setAlignment((c.style & ES_RIGHT) ? Qt::AlignRight | Qt::AlignVCenter
                         : (c.style & ES_CENTER) ? Qt::AlignHCenter | Qt::AlignVCenter
                                                 : Qt::AlignLeft | Qt::AlignVCenter);
@@ -104,6 +110,7 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent)
     case ControlKind::Button: {
         auto* b = new QPushButton(text, parent);
         b->setAutoDefault(true);
+        b->setDefault((c.style & 0xF) == BS_DEFPUSHBUTTON);
         return b;
     }
     case ControlKind::GroupBox:
@@ -138,6 +145,7 @@ void CDialog::CreateWidget()
     CWnd* owner = m_parent;
     if (!owner && AfxGetApp() && AfxGetApp()->m_pMainWnd != this) owner = AfxGetApp()->m_pMainWnd;
     QWidget* parentWidget = owner ? owner->GetSafeHwnd() : nullptr;
+    InstallAccessibleInterfaces();
     m_dialog = new DialogWidget(this, parentWidget);
     m_hWnd = m_dialog;
     m_dialog->setWindowTitle(QString::fromUtf8(m_template.caption));
@@ -165,7 +173,10 @@ void CDialog::CreateWidget()
         w->setGeometry(px(c.x, bu.x, 4), px(c.y, bu.y, 8), px(c.cx, bu.x, 4), height);
         w->setEnabled((c.style & WS_DISABLED) == 0);
         w->setVisible((c.style & WS_VISIBLE) != 0);
-        if (c.accessibleName) w->setAccessibleName(QString::fromUtf8(c.accessibleName));
+        if (c.accessibleName) {
+            w->setAccessibleName(QString::fromUtf8(c.accessibleName));
+            if (qobject_cast<QLabel*>(w)) w->setAccessibleDescription(QString::fromUtf8(c.text ? c.text : ""));
+        }
         if (c.style & WS_TABSTOP) {
             w->setFocusPolicy(Qt::StrongFocus);
             m_tabOrder.push_back(w);
@@ -199,6 +210,9 @@ BOOL CDialog::Create()
     if (m_dialog) return FALSE;
     CreateWidget();
     const BOOL focusDefault = OnInitDialog();
+    // Modality has to be set before the window first shows: a visible
+    // window does not become modal when its loop starts.
+    if (m_modal) m_dialog->setWindowModality(Qt::ApplicationModal);
     m_dialog->show();
     if (focusDefault) {
         for (QWidget* w : m_tabOrder) {
@@ -279,6 +293,10 @@ void CDialog::SendCommand(int id, UINT code)
             return;
         }
     }
+    // The framework's own entries: every dialog has its default OK and
+    // Cancel, also one whose map is empty.
+    if (code == BN_CLICKED && id == IDOK) OnOK();
+    else if (code == BN_CLICKED && id == IDCANCEL) OnCancel();
 }
 
 BOOL CDialog::OnInitDialog()

@@ -211,5 +211,8 @@ public:
 };
 CWinApp* AfxGetApp();
 void AfxEnableControlContainer();
+// What the program sets up in the toolkit once it runs: number locale, the
+// desktop entry and window class, Qt's own texts in Japanese.
+void InitToolkit();
 // Starts the toolkit and runs the one application object.
 int AfxWinMain(int argc, char** argv);

@@ -6,6 +6,9 @@
 
 #include "platform/ui/dialog.h"
 
+// Makes every dialog's accessibility interfaces ours (accessible.cpp).
+void InstallAccessibleInterfaces();
+
 class DialogWidget : public QDialog {
 public:
     explicit DialogWidget(CDialog* owner, QWidget* parent) : QDialog(parent), m_owner(owner) {}

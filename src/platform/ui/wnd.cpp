@@ -1,10 +1,14 @@
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <algorithm>
 
 #include "platform/ui/qt_text.h"
@@ -32,8 +36,14 @@ void CWnd::SetWindowText(const std::string& text)
         e->setCursorPosition(0);  // a new text shows from its start, as on Windows
     }
     else if (auto* l = qobject_cast<QLabel*>(w)) {
-        l->setText(ToQ(text));
+        const QString t = ToQ(text);
+        // The same text again keeps its fit and is not repainted.
+        if (t == l->text() && l->pixmap().isNull()) return;
+        l->setText(t);
         if (auto* fit = dynamic_cast<FitLabel*>(l)) fit->Refit();
+        // A named static (a result) carries its name for the screen reader;
+        // the text it shows reaches the reader as its description.
+        if (!l->accessibleName().isEmpty()) l->setAccessibleDescription(ToQ(text));
     }
     else if (auto* b = qobject_cast<QPushButton*>(w)) b->setText(ToQ(text));
     else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(ToQ(text));
@@ -176,6 +186,10 @@ void HostWidget::mouseReleaseEvent(QMouseEvent* e)
 void FitLabel::Refit()
 {
     const QFont base = parentWidget() ? parentWidget()->font() : font();
+    if (base != m_widthsFont || m_widths.size() > 512) {
+        m_widths.clear();
+        m_widthsFont = base;
+    }
     const QStringList lines = text().split(QLatin1Char('\n'));
     const int minimum = std::max(8, base.pixelSize() - 3);
     for (int px = base.pixelSize(); px >= minimum; --px) {
@@ -183,19 +197,112 @@ void FitLabel::Refit()
         f.setPixelSize(px);
         const QFontMetrics fm(f);
         int widest = 0;
-        for (const QString& line : lines) widest = std::max(widest, fm.horizontalAdvance(line));
+        // Shaping is the cost: a line already measured at this size is not
+        // measured again (result texts repeat most of their lines).
+        for (const QString& line : lines) {
+            if (line.isEmpty()) continue;
+            auto it = m_widths.constFind({px, line});
+            if (it == m_widths.cend()) it = m_widths.insert({px, line}, fm.horizontalAdvance(line));
+            widest = std::max(widest, *it);
+        }
         if (widest <= width() && static_cast<int>(lines.size()) * fm.lineSpacing() <= height()) {
-            setFont(f);
-            setWordWrap(false);
+            Show(f, false);
             return;
         }
     }
-    setFont(base);
-    setWordWrap(true);
+    Show(base, true);
+}
+
+void FitLabel::Show(const QFont& f, bool wrap)
+{
+    // Each setter re-lays the label out and repaints it, even unchanged.
+    if (font() != f || font().resolveMask() != f.resolveMask()) setFont(f);
+    if (wordWrap() != wrap) setWordWrap(wrap);
 }
 
 void FitLabel::resizeEvent(QResizeEvent* event)
 {
     QLabel::resizeEvent(event);
     Refit();
+}
+
+namespace {
+
+// QLineEdit keeps this many pixels free on each side inside its contents.
+constexpr int kLineEditMargin = 2;
+// Condensed further than this a text turns hard to read; it scrolls instead.
+constexpr int kMinStretch = 66;
+
+} // namespace
+
+EditField::EditField(QWidget* parent) : QLineEdit(parent)
+{
+    // Dropped files and dragged text change no field.
+    setAcceptDrops(false);
+    connect(this, &QLineEdit::textChanged, this, [this] { Refit(); });
+}
+
+int EditField::TextRoom() const { return TextRoom(font()); }
+
+int EditField::TextRoom(const QFont& font) const
+{
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+    // QLineEdit keeps a text unscrolled while its width, one pixel for the
+    // caret and the font's largest right overhang fit. (It centres a text
+    // only when the largest left overhang fits too; with our fonts that is
+    // five pixels, and a text that just fits sits a pixel or two off centre.)
+    const QFontMetrics fm(font);
+    return r.width() - 2 * kLineEditMargin - 1 - std::max(0, -fm.minRightBearing());
+}
+
+void EditField::Refit()
+{
+    if (m_refitting) return;
+    m_refitting = true;
+    // Only the width of the glyphs gives: face and height stay the dialog's.
+    const QFont dialogFont = parentWidget() ? parentWidget()->font() : QApplication::font();
+    int stretch = 100;
+    for (; stretch > kMinStretch; --stretch) {
+        QFont f = dialogFont;
+        f.setStretch(stretch);
+        if (qRound(QFontMetricsF(f).horizontalAdvance(text())) <= TextRoom(f)) break;
+    }
+    if (stretch != m_stretch) {
+        m_stretch = stretch;
+        QFont own;  // only the stretch is ours; the rest follows the dialog
+        if (stretch != 100) own.setStretch(stretch);
+        setFont(own);
+    }
+    m_refitting = false;
+}
+
+void EditField::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+    case Qt::ActiveWindowFocusReason:
+    case Qt::OtherFocusReason:
+        // As a dialog sets the focus: the whole text, ready to be replaced.
+        selectAll();
+        break;
+    default:
+        break;
+    }
+}
+
+void EditField::resizeEvent(QResizeEvent* event)
+{
+    QLineEdit::resizeEvent(event);
+    Refit();
+}
+
+void EditField::changeEvent(QEvent* event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) Refit();
 }

@@ -3,7 +3,9 @@
 // widget it does not own; a control "subclassed" through data exchange gets
 // the widget's paint and mouse events.
 
+#include <QHash>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
 #include <string>
@@ -98,6 +100,34 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Show(const QFont& f, bool wrap);
+    // Widths of lines already measured, by pixel size, for m_widthsFont.
+    QHash<QPair<int, QString>, int> m_widths;
+    QFont m_widthsFont;
+};
+
+// An edit control. Focus that the keyboard or the dialog brings selects the
+// whole text, so typing replaces the value (a mouse click places the caret).
+// It takes no drops. A text wider than the field at the dialog's font is
+// drawn condensed, never taller or shorter, so no digit is cut off.
+class EditField : public QLineEdit {
+public:
+    explicit EditField(QWidget* parent);
+    // Width in pixels the text has inside the frame and margins.
+    int TextRoom() const;
+    int TextRoom(const QFont& font) const;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void Refit();
+    bool m_refitting = false;
+    int m_stretch = 100;
 };
 
 inline constexpr UINT MF_STRING = 0x0000;

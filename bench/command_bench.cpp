@@ -1,0 +1,180 @@
+// The calculation command end to end on the real main window (offscreen),
+// at the largest point count (a span of 1023 days, 2046 points), against
+// the floor of its curves: the same bare pow calls.
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <benchmark/benchmark.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/vexmora_dlg.h"
+#include "bench_ratio.h"
+#include "calc/calculation.h"
+#include "calc/day_number.h"
+#include "platform/system/system.h"
+#include "res/resource.h"
+
+namespace {
+
+CVexmoraDlg* g_dlg = nullptr;
+
+// Release and measurement on 2011-01-01, calculation 1023 days later.
+const char* const kRelease[6] = {"2011", "1", "1", "12", "0", "0"};
+const char* const kCalc[6] = {"2013", "10", "20", "12", "0", "0"};
+constexpr int kSpanDays = 1023;
+
+void Type(int id, const char* text)
+{
+    qobject_cast<QLineEdit*>(g_dlg->GetDlgItem(id))->setText(QString::fromUtf8(text));
+}
+
+void TypeWorstCase()
+{
+    for (int i = 0; i < 6; ++i) {
+        Type(IDC_RELEASE_YEAR + i, kRelease[i]);
+        Type(IDC_MEASURE_YEAR + i, kRelease[i]);
+        Type(IDC_CALC_YEAR + i, kCalc[i]);
+    }
+    Type(IDC_TOTAL_BQ, "100");
+    Type(IDC_RATIO137, "1");
+    Type(IDC_RATIO134, "0.9");
+}
+
+QPushButton* CalcButton() { return qobject_cast<QPushButton*>(g_dlg->GetDlgItem(IDC_CALC)); }
+
+void BM_Command_OnBnClickedCalc(benchmark::State& state)
+{
+    TypeWorstCase();
+    for (auto _ : state) g_dlg->OnBnClickedCalc();
+    QApplication::processEvents();
+    state.counters["points"] = g_dlg->Graph()->Read().pointCount;
+}
+BENCHMARK(BM_Command_OnBnClickedCalc)->Name("command/OnBnClickedCalc");
+
+void BM_Command_RunCalculation(benchmark::State& state)
+{
+    TypeWorstCase();
+    g_dlg->UpdateData(TRUE);
+    for (auto _ : state) g_dlg->RunCalculation();
+    QApplication::processEvents();
+    state.counters["points"] = g_dlg->Graph()->Read().pointCount;
+}
+BENCHMARK(BM_Command_RunCalculation)->Name("command/RunCalculation");
+
+// Every calculation changes two of the three result texts: the measurement
+// moves by a day, the span stays.
+void BM_Command_NewTexts(benchmark::State& state)
+{
+    TypeWorstCase();
+    bool odd = false;
+    for (auto _ : state) {
+        Type(IDC_MEASURE_YEAR + 2, odd ? "2" : "1");
+        odd = !odd;
+        g_dlg->OnBnClickedCalc();
+    }
+    QApplication::processEvents();
+    state.counters["points"] = g_dlg->Graph()->Read().pointCount;
+}
+BENCHMARK(BM_Command_NewTexts)->Name("command/OnBnClickedCalc_new_texts");
+
+// A click on the button, then the repaint it causes: the toolkit delivers
+// the update and the chart's pixels land on the window's offscreen surface.
+void BM_Command_ClickToPixels(benchmark::State& state)
+{
+    TypeWorstCase();
+    for (auto _ : state) {
+        CalcButton()->click();
+        QApplication::processEvents();
+    }
+    state.counters["points"] = g_dlg->Graph()->Read().pointCount;
+}
+BENCHMARK(BM_Command_ClickToPixels)->Name("command/click_to_pixels");
+
+void BM_Command_baseline(benchmark::State& state)
+{
+    const SamplingPlan plan = PlanSampling(kSpanDays);
+    for (auto _ : state) {
+        double sum = 0;
+        for (int i = 0; i < plan.pointCount; ++i) {
+            const double s = static_cast<double>(i * plan.stepDays);
+            sum += std::pow(0.5, s / HalfLifeCs137Days);
+            sum += std::pow(0.5, s / HalfLifeCs134Days);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["points"] = plan.pointCount;
+}
+BENCHMARK(BM_Command_baseline)->Name("command/baseline");
+
+// The benchmark is only worth its figures when it measures what it claims:
+// 2046 points, and a click that really puts the blue curve on the surface.
+bool CheckSetUp()
+{
+    const double span = DayNumberFromDate(2013, 10, 20) - DayNumberFromDate(2011, 1, 1);
+    if (span != kSpanDays || PlanSampling(span).pointCount != 2046) {
+        std::fprintf(stderr, "command_bench: the inputs do not give the largest point count\n");
+        return false;
+    }
+    TypeWorstCase();
+    QApplication::processEvents();
+    CalcButton()->click();
+    QApplication::processEvents();
+    QWidget* chart = g_dlg->GetDlgItem(IDC_GRAPH);
+    // The offscreen platform grabs a window from its backing store: what the
+    // repaint left there, not a fresh rendering.
+    const QImage surface = QGuiApplication::primaryScreen()->grabWindow(chart->window()->winId()).toImage();
+    const QRect area(chart->mapTo(chart->window(), QPoint(0, 0)), chart->size());
+    int blue = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (surface.valid(x, y) && (surface.pixel(x, y) & 0xFFFFFF) == 0x0000FF) ++blue;
+        }
+    }
+    if (g_dlg->Graph()->Read().pointCount != 2046 || blue < 100) {
+        std::fprintf(stderr, "command_bench: the click did not put the chart on the surface\n");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+
+    // A throw-away program folder, so the user's settings stay untouched.
+    std::string folder = (std::filesystem::temp_directory_path() / "tovela-bench-XXXXXX").string();
+    if (!mkdtemp(folder.data())) return 1;
+    setenv("XDG_CONFIG_HOME", (folder + "/xdg").c_str(), 1);
+    tovela::sys::OverrideModuleFileName(folder + "/tovela");
+    RegisterResources();
+    SetMessageBoxHandler([](const MessageBoxCall&) { return IDOK; });
+
+    int rc = 1;
+    {
+        auto dlg = std::make_unique<CVexmoraDlg>();
+        dlg->Create();
+        g_dlg = dlg.get();
+        SetRatioGoal("command/RunCalculation", 1.5);
+        SetRatioGoal("command/click_to_pixels", 8.0);
+        if (CheckSetUp()) rc = RunBenchmarksWithRatios(argc, argv);
+        g_dlg = nullptr;
+        dlg->DestroyWindow();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return rc;
+}

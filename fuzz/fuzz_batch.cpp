@@ -1,0 +1,74 @@
+// Tables for tovela-batch: any bytes must run without a crash or UB, every
+// output record must have as many fields as the output header, and the exit
+// status must match what was reported.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "batch/batch.h"
+#include "batch/csv.h"
+
+using namespace tovela::batch;
+
+namespace {
+
+size_t CountRecords(const std::string& csv, size_t* fieldsPerRecord)
+{
+    CsvReader reader(csv, DetectDelimiter(csv));
+    CsvRecord record;
+    size_t count = 0;
+    while (reader.Next(&record)) {
+        if (!record.error.empty()) std::abort();
+        if (count == 0) *fieldsPerRecord = record.fields.size();
+        else if (record.fields.size() != *fieldsPerRecord) std::abort();
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    // The first byte picks the options, so limits, full precision and the
+    // Japanese words are covered too.
+    const uint8_t pick = size > 0 ? data[0] : 0;
+    BatchOptions options;
+    options.calcDate = DateFields{2027, 1, 1, 0, 0, 0};
+    if (pick & 1) options.release = DateFields{2011, 3, 11, 0, 0, 0};
+    if (pick & 2) options.ratio = ReleaseRatio{1.0, (pick & 0x40) ? -0.5 : 0.9};
+    if (pick & 4) options.limit = (pick & 0x80) ? 1e-300 : 100.0;
+    if (pick & 8) options.precision = Precision::Full;
+    if (pick & 16) options.headers = Language::Japanese;
+    if (pick & 32) options.messages = Language::Japanese;
+
+    std::string output;
+    size_t messages = 0;
+    BatchSinks sinks;
+    sinks.write = [&](std::string_view bytes) {
+        output.append(bytes);
+        return true;
+    };
+    sinks.message = [&](std::string_view) { ++messages; };
+    const int status = RunBatch(input, options, sinks);
+    if (status == kExitStopped) {
+        if (!output.empty() || messages != 1) std::abort();
+        return 0;
+    }
+    if ((status == kExitBadRows) != (messages > 0)) std::abort();
+    size_t fields = 0;
+    CountRecords(output, &fields);
+
+    // The reader alone, with both delimiters.
+    for (char delimiter : {',', '\t'}) {
+        CsvReader reader(input, delimiter);
+        CsvRecord record;
+        int64_t line = 0;
+        while (reader.Next(&record)) {
+            if (record.line <= line) std::abort();
+            line = record.line;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,152 @@
+// The built tovela-batch run as a child process: standard input and output,
+// files, exit status, messages by locale, presets from the window's folder.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/temp_folder.h"
+
+namespace {
+
+struct Child {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class BatchCliTest : public ::testing::Test {
+protected:
+    // Runs the program with a clean locale and `env` added, feeding `input`
+    // on standard input.
+    Child Run(const std::vector<std::string>& args, const std::string& input = "",
+              const std::vector<std::string>& env = {}, const std::string& exe = TOVELA_BATCH_EXE)
+    {
+        WriteFile(m_folder / "stdin", input);
+        std::string command = "cd '" + m_folder.Path().string() + "' && env -u LC_ALL -u LC_MESSAGES -u LANG";
+        for (const auto& e : env) command += " '" + e + "'";
+        command += " '" + exe + "'";
+        for (const auto& a : args) command += " '" + a + "'";
+        command += " < stdin > stdout 2> stderr";
+        const int raw = std::system(command.c_str());
+        Child c;
+        c.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        c.out = ReadFile(m_folder / "stdout");
+        c.err = ReadFile(m_folder / "stderr");
+        return c;
+    }
+
+    TempFolder m_folder;
+};
+
+const char* const kTable = "sample,measurement_date,total_bq\nA-1,2011-03-12,100\n";
+const char* const kCorrected =
+    "sample,measurement_date,total_bq,days_to_measurement,days_to_calc,ratio134_measurement,ratio134_calc,"
+    "cs137_measured,cs134_measured,cs137_release,cs134_release,total_release,cs137_calc,cs134_calc,total_calc,error\n"
+    "A-1,2011-03-12,100,1.00,5775.00,0.8992,0.0064,52.6529,47.3471,52.6562,47.3906,100.0468,36.6163,0.2347,36.8511,\n";
+
+TEST_F(BatchCliTest, StandardInputToStandardOutputAndFiles)
+{
+    const std::vector<std::string> defaults = {"--release", "2011-03-11", "--ratio", "1:0.9", "--to", "2027-01-01"};
+    // No file, and "-": standard input.
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{}, std::vector<std::string>{"-"}}) {
+        std::vector<std::string> args = defaults;
+        args.insert(args.end(), extra.begin(), extra.end());
+        const Child c = Run(args, kTable);
+        EXPECT_EQ(c.status, 0) << c.err;
+        EXPECT_EQ(c.out, kCorrected);
+        EXPECT_EQ(c.err, "");
+    }
+    // A file in, a file out.
+    WriteFile(m_folder / "samples.csv", kTable);
+    std::vector<std::string> args = defaults;
+    args.insert(args.end(), {"--output", "corrected.csv", "samples.csv"});
+    Child c = Run(args);
+    EXPECT_EQ(c.status, 0) << c.err;
+    EXPECT_EQ(c.out, "");
+    EXPECT_EQ(ReadFile(m_folder / "corrected.csv"), kCorrected);
+
+    // Bad rows: the whole table still comes out, the status says so.
+    c = Run(defaults, std::string(kTable) + "B-2,2011-03-32,100\n");
+    EXPECT_EQ(c.status, 1);
+    EXPECT_EQ(c.out.substr(0, std::string(kCorrected).size()), kCorrected);
+    EXPECT_NE(c.out.find("B-2,2011-03-32,100,,,,,,,,,,,,,\"measurement_date: \"\"2011-03-32\"\" is not a date"),
+              std::string::npos)
+        << c.out;
+    EXPECT_EQ(c.err, "tovela-batch: line 3: measurement_date: \"2011-03-32\" is not a date (write 2011-03-12 or 2011/3/12)\n");
+
+    // A missing column stops before anything is written, and no file is left.
+    args = defaults;
+    args.insert(args.end(), {"-o", "stopped.csv"});
+    c = Run(args, "sample,total_bq\nA,100\n");
+    EXPECT_EQ(c.status, 2);
+    EXPECT_EQ(c.out, "");
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "stopped.csv"));
+    EXPECT_NE(c.err.find("measurement_date"), std::string::npos);
+
+    c = Run({"missing.csv"});
+    EXPECT_EQ(c.status, 2);
+    EXPECT_NE(c.err.find("missing.csv"), std::string::npos);
+}
+
+TEST_F(BatchCliTest, MessagesFollowTheLocale)
+{
+    struct Row {
+        std::vector<std::string> env;
+        bool japanese;
+    } rows[] = {
+        {{}, false},
+        {{"LANG=ja_JP.UTF-8"}, true},
+        {{"LANG=ja_JP.UTF-8", "LC_ALL=C"}, false},
+        {{"LANG=C", "LC_MESSAGES=ja_JP.UTF-8"}, true},
+        {{"LANG=en_US.UTF-8", "LC_ALL="}, false},
+        {{"LC_ALL=ja_JP.eucJP"}, true},
+    };
+    for (const auto& r : rows) {
+        const std::string label = r.env.empty() ? "no locale" : r.env[0];
+        Child c = Run({"--help"}, "", r.env);
+        EXPECT_EQ(c.status, 0);
+        EXPECT_EQ(c.out.rfind(r.japanese ? "使い方: tovela-batch" : "Usage: tovela-batch", 0), 0u) << label;
+        c = Run({"--release", "2011-03-11", "--ratio", "1:0.9"}, "measurement_date,total_bq\n2011-03-12,x\n", r.env);
+        EXPECT_EQ(c.status, 1);
+        EXPECT_EQ(c.err.rfind(r.japanese ? "tovela-batch: 2 行目: " : "tovela-batch: line 2: ", 0), 0u) << label << c.err;
+        c = Run({"--headers", "fr"}, "", r.env);
+        EXPECT_EQ(c.status, 2);
+        EXPECT_NE(c.err.find(r.japanese ? "tovela-batch --help を見てください" : "Try 'tovela-batch --help'"),
+                  std::string::npos)
+            << label << c.err;
+    }
+    const Child v = Run({"--version"});
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out.rfind("tovela-batch ", 0), 0u);
+}
+
+TEST_F(BatchCliTest, PresetFoundWhereTheWindowFindsIt)
+{
+    const std::string preset = "2011,3,11,14,46,0,Fukushima,0.9,1\n";
+    const std::string xdg = "XDG_CONFIG_HOME=" + (m_folder / "xdg");
+    WriteFile(m_folder / "xdg/tovela/preset.txt", preset);
+    // A copy in its own folder reads work/ beside itself; an installed copy
+    // (in a bin folder) the per-user folder.
+    WriteFile(m_folder / "unpacked/work/preset.txt", preset);
+    for (const char* folder : {"unpacked", "bin"}) {
+        const std::string exe = m_folder / (std::string(folder) + "/tovela-batch");
+        std::filesystem::create_directories(m_folder / folder);
+        std::filesystem::copy_file(TOVELA_BATCH_EXE, exe);
+        Child c = Run({"--preset", "Fukushima", "--to", "2027-01-01"}, kTable, {xdg}, exe);
+        EXPECT_EQ(c.status, 0) << folder << c.err;
+        EXPECT_EQ(c.out, kCorrected) << folder;
+        // --ratio overrides the preset's ratio, the preset still gives the date.
+        c = Run({"--preset", "Fukushima", "--ratio", "1:1", "--to", "2027-01-01"}, kTable, {xdg}, exe);
+        EXPECT_NE(c.out.find(",1.00,5775.00,0.9991,"), std::string::npos) << folder << c.out;
+        c = Run({"--preset", "Nowhere"}, kTable, {xdg}, exe);
+        EXPECT_EQ(c.status, 2) << folder;
+        EXPECT_NE(c.err.find("\"Fukushima\""), std::string::npos) << folder << c.err;
+    }
+}
+
+} // namespace
