@@ -1,7 +1,11 @@
-// One full paint of the chart at its on-screen size with 2047 points, against
-// touching every pixel of the same bitmap once.
+// One full paint of the chart at its on-screen size, against the memory
+// traffic no paint can avoid: filling its bitmap once and copying it once.
+// The worst case is the largest point count a calculation can give, 2046 (a
+// span of 1023 days); a span of millions of days, where the curves underflow,
+// stands beside it.
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 
@@ -13,57 +17,92 @@ namespace {
 
 // Control 1000 on screen: 320 x 211 dialog units at 7 x 13 base units.
 constexpr int kWidth = 560, kHeight = 343;
+constexpr double kWorstSpanDays = 1023.0;
+constexpr double kLongSpanDays = 3.0e6;
 
-void BM_Paint_measured(benchmark::State& state)
-{
-    HostWidget host(nullptr, true);
-    host.resize(kWidth, kHeight);
-    CGraphView view;
-    view.SubclassWindow(&host);
-    view.SetPointMarks(FALSE);
-    view.SetSeriesColor1(0xFF0000);
-    view.SetSeriesPenStyle1(PS_SOLID);
-    view.SetSeriesColor2(0x0000FF);
-    view.SetSeriesPenStyle2(PS_SOLID);
-    view.SetSeriesName1("137Cs");
-    view.SetSeriesName2("137Cs + 134Cs");
-    view.SetXTitle("[放出日からの経過年]");
-    view.SetYTitle("[Cs比率]");
-    const SamplingPlan plan = PlanSampling(2047.0 * 1024.0 / 2.0 + 100.0);
-    view.SetPointCount(plan.pointCount);
-    for (int i = 0; i < plan.pointCount; ++i) view.SetX(i, static_cast<double>(i * plan.stepDays) / DaysPerYear);
-    for (int i = 0; i < plan.pointCount; ++i) {
-        const CurveValues v = EvaluateCurves(1, 0.9, static_cast<double>(i * plan.stepDays));
-        view.SetY1(i, v.cs137);
-        view.SetY2(i, v.total);
+// The chart as the calculation leaves it for a span from the release.
+class Chart {
+public:
+    explicit Chart(double spanDays)
+    {
+        m_host.resize(kWidth, kHeight);
+        m_view.SubclassWindow(&m_host);
+        m_view.SetPointMarks(FALSE);
+        m_view.SetSeriesColor1(0xFF0000);
+        m_view.SetSeriesPenStyle1(PS_SOLID);
+        m_view.SetSeriesColor2(0x0000FF);
+        m_view.SetSeriesPenStyle2(PS_SOLID);
+        m_view.SetSeriesName1("137Cs");
+        m_view.SetSeriesName2("137Cs + 134Cs");
+        m_view.SetXTitle("[放出日からの経過年]");
+        m_view.SetYTitle("[Cs比率]");
+        const SamplingPlan plan = PlanSampling(spanDays);
+        m_view.SetPointCount(plan.pointCount);
+        for (int i = 0; i < plan.pointCount; ++i) m_view.SetX(i, static_cast<double>(i * plan.stepDays) / DaysPerYear);
+        for (int i = 0; i < plan.pointCount; ++i) {
+            const CurveValues v = EvaluateCurves(1, 0.9, static_cast<double>(i * plan.stepDays));
+            m_view.SetY1(i, v.cs137);
+            m_view.SetY2(i, v.total);
+        }
+        m_view.SetMarker1("測定日", spanDays * 0.3 / DaysPerYear);
+        m_view.SetMarker2("計算日", spanDays / DaysPerYear);
+        m_view.Rescale(TRUE);
+        double lo, hi;
+        m_view.GetYRange(&lo, &hi);
+        m_view.SetYRange(0.0, hi);
+        m_view.Rescale(FALSE);
+        m_points = plan.pointCount;
     }
-    view.SetMarker1("測定日", 300.0);
-    view.SetMarker2("計算日", 800.0);
-    view.Rescale(TRUE);
-    double lo, hi;
-    view.GetYRange(&lo, &hi);
-    view.SetYRange(0.0, hi);
-    view.Rescale(FALSE);
-    state.counters["points"] = plan.pointCount;
+    CGraphView& View() { return m_view; }
+    int Points() const { return m_points; }
 
+private:
+    HostWidget m_host{nullptr, true};
+    CGraphView m_view;
+    int m_points = 0;
+};
+
+void PaintCase(benchmark::State& state, double spanDays)
+{
+    Chart chart(spanDays);
+    state.counters["points"] = chart.Points();
     Bitmap screen(kWidth, kHeight);
     CDC dc(&screen);
     for (auto _ : state) {
-        view.Paint(dc);
+        chart.View().Paint(dc);
         benchmark::DoNotOptimize(screen.Bits());
     }
 }
-BENCHMARK(BM_Paint_measured)->Name("paint/measured");
 
-void BM_Paint_baseline(benchmark::State& state)
+void BM_Paint_worst(benchmark::State& state) { PaintCase(state, kWorstSpanDays); }
+BENCHMARK(BM_Paint_worst)->Name("paint/worst_2046_points");
+
+void BM_Paint_longSpan(benchmark::State& state) { PaintCase(state, kLongSpanDays); }
+BENCHMARK(BM_Paint_longSpan)->Name("paint/long_span");
+
+void BM_Paint_fill(benchmark::State& state)
 {
-    Bitmap screen(kWidth, kHeight);
+    Bitmap bitmap(kWidth, kHeight);
     for (auto _ : state) {
-        screen.Fill(0xFFFFFF);
+        bitmap.Fill(0xFFFFFF);
+        benchmark::DoNotOptimize(bitmap.Bits());
+    }
+}
+BENCHMARK(BM_Paint_fill)->Name("paint/fill");
+
+// The floor: one fill of the off-screen bitmap and one copy of it.
+void BM_Paint_floor(benchmark::State& state)
+{
+    Bitmap bitmap(kWidth, kHeight), screen(kWidth, kHeight);
+    const size_t n = static_cast<size_t>(kWidth) * kHeight;
+    for (auto _ : state) {
+        bitmap.Fill(0xFFFFFF);
+        benchmark::DoNotOptimize(bitmap.Bits());
+        std::copy(bitmap.Bits(), bitmap.Bits() + n, screen.Bits());
         benchmark::DoNotOptimize(screen.Bits());
     }
 }
-BENCHMARK(BM_Paint_baseline)->Name("paint/baseline");
+BENCHMARK(BM_Paint_floor)->Name("paint/baseline");
 
 } // namespace
 
@@ -72,5 +111,6 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    SetRatioGoal("paint/worst_2046_points", 3.0);
     return RunBenchmarksWithRatios(argc, argv);
 }

@@ -3,18 +3,6 @@
 #include <QBuffer>
 #include <QImage>
 
-Bitmap ChartBitmap(CGraphView& graph)
-{
-    RECT client;
-    graph.GetClientRect(&client);
-    Bitmap picture(client.right - client.left, client.bottom - client.top);
-    // The paint ends with one transfer of its off-screen bitmap onto this
-    // device context, which captures it unchanged.
-    CDC capture(&picture);
-    graph.Paint(capture);
-    return picture;
-}
-
 std::string EncodePng(const Bitmap& bitmap)
 {
     if (bitmap.Width() <= 0 || bitmap.Height() <= 0) return {};

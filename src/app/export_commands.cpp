@@ -24,13 +24,13 @@
 
 namespace {
 
-// "tovela-2026-12-17.pdf" for today's local date.
-std::string SuggestedName(const char* ext)
+// "tovela-2026-12-17.pdf" for today's local date, the suffix before the dot.
+std::string SuggestedName(const char* ext, const char* suffix)
 {
     tovela::sys::CalendarDate today;
-    if (!tovela::sys::LocalDate(tovela::sys::CurrentTime(), &today)) return std::string("tovela.") + ext;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "tovela-%04d-%02d-%02d.%s", today.year, today.month, today.day, ext);
+    if (!tovela::sys::LocalDate(tovela::sys::CurrentTime(), &today)) return std::string("tovela") + suffix + "." + ext;
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "tovela-%04d-%02d-%02d%s.%s", today.year, today.month, today.day, suffix, ext);
     return buf;
 }
 
@@ -107,7 +107,11 @@ void CVexmoraDlg::OnExportCommand(UINT id)
         OnCopyResults();
         break;
     case IDM_SAVE_CHART_PNG:
-        OnSaveChartPng();
+        // The pixels the screen shows: at the screen's own scale.
+        OnSaveChartPng(m_graph->GetSafeHwnd() ? m_graph->GetSafeHwnd()->devicePixelRatioF() : 1.0, "");
+        break;
+    case IDM_SAVE_CHART_PNG_2X:
+        OnSaveChartPng(2.0, "@2x");
         break;
     case IDM_SAVE_CURVE_CSV:
         OnSaveCurveCsv();
@@ -125,12 +129,11 @@ void CVexmoraDlg::OnCopyResults()
     QApplication::clipboard()->setText(ToQ(FormatClipboardText(*m_lastCalculation)));
 }
 
-void CVexmoraDlg::OnSaveChartPng()
+void CVexmoraDlg::OnSaveChartPng(double ratio, const char* nameSuffix)
 {
-    // The chart shows the last calculation until the next one: its picture
-    // is taken now, before the dialog could let anything repaint.
-    const std::string png = EncodePng(ChartBitmap(*m_graph));
-    const std::string path = ChooseSavePath("png", "PNG 画像 (*.png)|*.png||");
+    // The very bitmap the chart's paint makes, taken before the dialog opens.
+    const std::string png = EncodePng(m_graph->RenderBitmap(ratio));
+    const std::string path = ChooseSavePath("png", "PNG 画像 (*.png)|*.png||", nameSuffix);
     if (!path.empty()) SaveExportFile(path, png);
 }
 
@@ -142,14 +145,16 @@ void CVexmoraDlg::OnSaveCurveCsv()
 
 void CVexmoraDlg::OnSaveReportPdf()
 {
-    const Bitmap chart = ChartBitmap(*m_graph);
+    RECT client;
+    m_graph->GetClientRect(&client);
+    const Bitmap chart = m_graph->RenderBitmap(ReportChartRatio(client.right - client.left));
     const std::string path = ChooseSavePath("pdf", "PDF ファイル (*.pdf)|*.pdf||");
     if (!path.empty()) SaveExportFile(path, FormatReportPdf(*m_lastCalculation, chart, MadeAtText()));
 }
 
-std::string CVexmoraDlg::ChooseSavePath(const char* ext, const char* filter)
+std::string CVexmoraDlg::ChooseSavePath(const char* ext, const char* filter, const char* nameSuffix)
 {
-    CFileDialog dialog(FALSE, ext, SuggestedName(ext).c_str(), OFN_OVERWRITEPROMPT, filter, this);
+    CFileDialog dialog(FALSE, ext, SuggestedName(ext, nameSuffix).c_str(), OFN_OVERWRITEPROMPT, filter, this);
     dialog.m_initialDir = m_exportFolder.empty() ? QDir::homePath().toStdString() : m_exportFolder;
     if (dialog.DoModal() != IDOK) return {};
     const std::string path = dialog.GetPathName();

@@ -9,6 +9,7 @@
 // Window-menu commands: below 0xF000, low four bits clear.
 inline constexpr UINT IDM_COPY_RESULTS = 0x0020;
 inline constexpr UINT IDM_SAVE_CHART_PNG = 0x0030;
+inline constexpr UINT IDM_SAVE_CHART_PNG_2X = 0x0060;
 inline constexpr UINT IDM_SAVE_CURVE_CSV = 0x0040;
 inline constexpr UINT IDM_SAVE_REPORT_PDF = 0x0050;
 
@@ -20,6 +21,7 @@ struct ExportMenuItem {
 inline constexpr ExportMenuItem kExportMenuItems[] = {
     {IDM_COPY_RESULTS, "結果をコピー(&R)\tCtrl+Shift+C"},
     {IDM_SAVE_CHART_PNG, "グラフを画像で保存(&G)..."},
+    {IDM_SAVE_CHART_PNG_2X, "グラフを2倍の画像で保存(&2)..."},
     {IDM_SAVE_CURVE_CSV, "曲線データをCSVで保存(&V)..."},
     {IDM_SAVE_REPORT_PDF, "報告書をPDFで保存(&P)..."},
 };

@@ -19,6 +19,8 @@ constexpr double kMarginMm = 15.0;
 
 int Mm(double mm) { return static_cast<int>(std::lround(mm * kDpi / 25.4)); }
 
+constexpr double kTextWidthMm = 210.0 - 2 * kMarginMm;
+
 QFont ReportFont(double points, bool bold = false)
 {
     // The fixed-width Gothic keeps the ideographic-space indents of the
@@ -50,6 +52,13 @@ int DrawHeading(QPainter& p, int x, int y, const char* text)
 }
 
 } // namespace
+
+int ReportChartRatio(int width)
+{
+    if (width <= 0) return 1;
+    const double needed = kReportChartDpi * kTextWidthMm / 25.4;
+    return std::max(1, static_cast<int>(std::ceil(needed / width)));
+}
 
 std::string FormatReportPdf(const CalculationRecord& r, const Bitmap& chart, const std::string& madeAt)
 {
@@ -103,14 +112,7 @@ std::string FormatReportPdf(const CalculationRecord& r, const Bitmap& chart, con
         const double scale = std::min(static_cast<double>(width) / chart.Width(), room / chart.Height());
         const int w = static_cast<int>(chart.Width() * scale);
         const int h = static_cast<int>(chart.Height() * scale);
-        // Whole-pixel enlargement (each pixel a square block) until the
-        // picture holds at least kReportChartDpi on paper: crisp lines,
-        // no resampling blur in viewers.
-        const double dpiNow = chart.Width() / (w / static_cast<double>(kDpi));
-        const int k = std::max(1, static_cast<int>(std::ceil(kReportChartDpi / dpiNow)));
-        const QImage sharp = k == 1 ? image : image.scaled(chart.Width() * k, chart.Height() * k,
-                                                           Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        p.drawImage(QRect(left + (width - w) / 2, y, w, h), sharp);
+        p.drawImage(QRect(left + (width - w) / 2, y, w, h), image);
         y += h + Mm(4);
     }
     p.drawText(QRect(left, y, width, footerHeight), Qt::TextWordWrap, footer);

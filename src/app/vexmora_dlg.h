@@ -56,11 +56,13 @@ private:
                              const DecayResult& result, const ResultTexts& texts);
     void ForgetLastCalculation();
     void OnCopyResults();
-    void OnSaveChartPng();
+    // The chart at `ratio` device pixels per pixel of the window; the
+    // suggested name carries `nameSuffix` ("@2x").
+    void OnSaveChartPng(double ratio, const char* nameSuffix);
     void OnSaveCurveCsv();
     void OnSaveReportPdf();
     // Asks where to save; "" when the user cancelled.
-    std::string ChooseSavePath(const char* ext, const char* filter);
+    std::string ChooseSavePath(const char* ext, const char* filter, const char* nameSuffix = "");
     // Atomic; on failure tells the user which file could not be saved.
     bool SaveExportFile(const std::string& path, std::string_view bytes);
 

@@ -34,7 +34,8 @@ void CVexmoraDlg::OnPaint()
     const int cx = 32, cy = 32;
     const int x = (rect.right - rect.left - cx + 1) / 2;
     const int y = (rect.bottom - rect.top - cy + 1) / 2;
-    p.drawPixmap(x, y, m_hIcon->pixmap(cx, cy));
+    // The icon's pixels at the screen's resolution, not a 1x picture enlarged.
+    p.drawPixmap(x, y, m_hIcon->pixmap(QSize(cx, cy), GetSafeHwnd()->devicePixelRatioF()));
 }
 
 HICON CVexmoraDlg::OnQueryDragIcon() { return m_hIcon; }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "calc/calculation.h"
 #include "calc/saturate.h"
@@ -82,14 +83,24 @@ void WalkTicks(double min, double max, double step, Tick&& tick)
 
 void CGraphView::Paint(CDC& dc)
 {
+    Bitmap picture = RenderBitmap(dc.GetDevicePixelRatio());
+    CDC mem(&picture);
+    dc.BitBlt(0, 0, m_clientRect.right - m_clientRect.left, m_clientRect.bottom - m_clientRect.top, &mem, 0, 0,
+              SRCCOPY);
+}
+
+Bitmap CGraphView::RenderBitmap(double ratio)
+{
     UpdateLayout();
     const int L = m_clientRect.left, T = m_clientRect.top, R = m_clientRect.right, B = m_clientRect.bottom;
     const int X0 = m_origin.x, Y0 = m_origin.y, XR = m_xAxisEnd.x, YT = m_yAxisEnd.y;
 
+    CDC screen;
+    screen.SetDevicePixelRatio(ratio);
     CBitmap bitmap;
     CDC mem;
-    mem.CreateCompatibleDC(&dc);
-    const bool haveBitmap = bitmap.CreateCompatibleBitmap(&dc, R - L, B - T) != FALSE;
+    mem.CreateCompatibleDC(&screen);
+    const bool haveBitmap = bitmap.CreateCompatibleBitmap(&screen, R - L, B - T) != FALSE;
     CBitmap* oldBitmap = haveBitmap ? mem.SelectObject(&bitmap) : nullptr;
 
     CPen framePen, gridPen, zeroPen, markerPen, seriesPen[kSeriesCount];
@@ -232,7 +243,8 @@ void CGraphView::Paint(CDC& dc)
         }
     }
 
-    dc.BitBlt(0, 0, R - L, B - T, &mem, 0, 0, SRCCOPY);
+    // The picture leaves here; Paint copies it onto the window in one transfer.
+    Bitmap picture = std::move(bitmap.m_bitmap);
 
     mem.SelectStockObject(SYSTEM_FONT);
     mem.SelectObject(oldPen);
@@ -249,4 +261,5 @@ void CGraphView::Paint(CDC& dc)
     backBrush.DeleteObject();
     bitmap.DeleteObject();
     mem.DeleteDC();
+    return picture;
 }

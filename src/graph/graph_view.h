@@ -15,8 +15,11 @@ public:
 
     void OnPaint() override;
     // Lays out and draws the whole chart through an off-screen bitmap, then
-    // copies it onto `dc` in one transfer.
+    // copies it onto `dc` in one transfer, at `dc`'s device pixel ratio.
     void Paint(CDC& dc);
+    // The off-screen bitmap a paint makes for a screen of `ratio` device
+    // pixels per pixel (its ratio set to match): the picture to save.
+    Bitmap RenderBitmap(double ratio);
 
     // Pressing, moving and releasing the mouse change nothing.
     void OnLButtonDown(UINT flags, POINT p) override { CStatic::OnLButtonDown(flags, p); }

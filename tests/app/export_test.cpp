@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -198,7 +199,7 @@ TEST_F(ExportTest, ItemsNeedResultsOfACalculationThatWasNotRefused)
     std::vector<UINT> ids;
     for (const auto& item : items) ids.push_back(item.id);
     const std::vector<UINT> expected = {SC_MOVE, 0, SC_CLOSE, 0, IDM_COPY_RESULTS, IDM_SAVE_CHART_PNG,
-                                        IDM_SAVE_CURVE_CSV, IDM_SAVE_REPORT_PDF, 0, IDM_ABOUTBOX};
+                                        IDM_SAVE_CHART_PNG_2X, IDM_SAVE_CURVE_CSV, IDM_SAVE_REPORT_PDF, 0, IDM_ABOUTBOX};
     EXPECT_EQ(ids, expected);
 
     struct Row {
@@ -310,12 +311,31 @@ TEST_F(ExportTest, PngHoldsThePixelsTheChartShows)
     }
     EXPECT_TRUE(blue && red);
 
+    // For documents: the paint's own bitmap at twice the pixels.
+    m_answer = (folder / "グラフ 2倍.png").string();
+    ChooseFromChart(ItemText(IDM_SAVE_CHART_PNG_2X));
+    ASSERT_EQ(m_dialogs.size(), 2u);
+    EXPECT_EQ(m_dialogs[1].fileName, "tovela-2026-12-17@2x.png");
+    QImage saved2x;
+    ASSERT_TRUE(saved2x.load(QString::fromStdString(m_answer), "PNG"));
+    const Bitmap painted = m_dlg->Graph()->RenderBitmap(2.0);
+    ASSERT_EQ(saved2x.width(), 2 * shown.width());
+    ASSERT_EQ(saved2x.height(), 2 * shown.height());
+    ASSERT_EQ(saved2x.width(), painted.Width());
+    ASSERT_EQ(saved2x.height(), painted.Height());
+    differing = 0;
+    for (int y = 0; y < painted.Height(); ++y) {
+        for (int x = 0; x < painted.Width(); ++x)
+            differing += (saved2x.pixel(x, y) & 0xFFFFFF) != painted.Pixel(x, y);
+    }
+    EXPECT_EQ(differing, 0);
+
     // The next dialog opens in the folder used last.
     m_answer.clear();
     ChooseFromChart(ItemText(IDM_SAVE_CURVE_CSV));
-    ASSERT_EQ(m_dialogs.size(), 2u);
-    EXPECT_EQ(m_dialogs[1].folder, folder.string() + "/");
-    EXPECT_EQ(m_dialogs[1].fileName, "tovela-2026-12-17.csv");
+    ASSERT_EQ(m_dialogs.size(), 3u);
+    EXPECT_EQ(m_dialogs[2].folder, folder.string() + "/");
+    EXPECT_EQ(m_dialogs[2].fileName, "tovela-2026-12-17.csv");
     EXPECT_TRUE(m_messages.empty());
 }
 
@@ -484,6 +504,23 @@ TEST_F(ExportTest, PdfReportHoldsTheResultTexts)
     ASSERT_TRUE(info);
     EXPECT_TRUE(std::regex_search(*info, std::regex("Pages: +1\n"))) << *info;
     EXPECT_NE(info->find("(A4)"), std::string::npos) << *info;
+    // The chart is the one image, at least 300 dots per inch on paper.
+    const std::optional<std::string> images = RunTool("pdfimages -list " + Quoted(m_answer));
+    ASSERT_TRUE(images);
+    std::istringstream rows(*images);
+    std::string row;
+    std::getline(rows, row);
+    std::getline(rows, row);  // heading and rule
+    int count = 0;
+    while (std::getline(rows, row)) {
+        std::istringstream fields(row);
+        std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
+        ASSERT_GE(f.size(), 14u) << row;
+        EXPECT_GE(Number(f[12]), 300.0) << row;  // x-ppi
+        EXPECT_GE(Number(f[13]), 300.0) << row;  // y-ppi
+        ++count;
+    }
+    EXPECT_EQ(count, 1) << *images;
     const std::string page = m_folder / "page";
     ASSERT_TRUE(RunTool("pdftoppm -r 40 -png -singlefile " + Quoted(m_answer) + " " + Quoted(page)));
     QImage rendered;

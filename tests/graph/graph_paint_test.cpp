@@ -66,6 +66,16 @@ protected:
         return out;
     }
 
+    // The off-screen picture for a screen at `ratio`, recording the texts.
+    Bitmap Render(double ratio)
+    {
+        m_texts.clear();
+        RecordDrawnText(&m_texts);
+        Bitmap out = m_view.RenderBitmap(ratio);
+        RecordDrawnText(nullptr);
+        return out;
+    }
+
     int Count(const Bitmap& b, uint32_t colour, RECT area = {0, 0, kW, kH}) const
     {
         int n = 0;
@@ -152,6 +162,8 @@ TEST_F(ChartTest, WorkedExample)
         EXPECT_EQ(yLabels[i]->text, FormatValue("%4.2f", v));
         const int py = m_view.DataToPixel(0, v).y;
         EXPECT_EQ((yLabels[i]->box.top + yLabels[i]->box.bottom) / 2, py);
+        // A 12-pixel cell, 2 pixels above and below.
+        EXPECT_EQ(yLabels[i]->box.bottom - yLabels[i]->box.top, 12 + 4);
         EXPECT_EQ(yLabels[i]->cell.right, yLabels[i]->box.right);
     }
     ASSERT_FALSE(xLabels.empty());
@@ -159,6 +171,8 @@ TEST_F(ChartTest, WorkedExample)
         const double v = (2.0 * (i + 1)) * g.xStep;
         EXPECT_EQ(xLabels[i]->text, FormatValue("%4.2f", v));
         EXPECT_LE(xLabels[i]->cell.bottom, kH - 2);
+        EXPECT_EQ(xLabels[i]->box.bottom, std::min(kH - 2, Y0 + 12 + 2));
+        EXPECT_EQ(xLabels[i]->box.bottom - xLabels[i]->box.top, 12);
         EXPECT_EQ((xLabels[i]->box.left + xLabels[i]->box.right) / 2, m_view.DataToPixel(v, 0).x);
     }
 
@@ -178,6 +192,7 @@ TEST_F(ChartTest, WorkedExample)
     const DrawnText* s2 = FindText("137Cs + 134Cs");
     ASSERT_TRUE(s1 && s2);
     const int H = s2->box.bottom - s2->box.top;
+    EXPECT_EQ(H, 12);  // the heading font's cell
     EXPECT_EQ(s1->box.top, 10);
     EXPECT_EQ(s2->box.top, 10 + H + 4);
     EXPECT_EQ(s2->box.right, kW - 10);
@@ -189,6 +204,7 @@ TEST_F(ChartTest, WorkedExample)
     const DrawnText* m2 = FindText("計算日");
     ASSERT_TRUE(m2 && FindText("測定日"));
     EXPECT_EQ(m2->box.top, YT);
+    EXPECT_EQ(m2->box.bottom, YT + 12 + 5);
     const int mx = m_view.DataToPixel(1096 / 365.25, 0).x;
     int on = 0, off = 0;
     for (int y = Y0 - 1; y > YT + 30; --y) {
@@ -200,6 +216,9 @@ TEST_F(ChartTest, WorkedExample)
     EXPECT_GT(off, 20);
     EXPECT_EQ(b.Pixel(mx, Y0 - 1), kBlack);
     EXPECT_EQ(m2->colour, 0u);
+    // Marker 1 stands on the y axis: its gaps are painted white over the axis.
+    for (int y = Y0 - 1; y > YT + 30; --y)
+        EXPECT_EQ(b.Pixel(X0, y), (Y0 - y) % 6 < 3 ? kBlack : kWhite) << y;
 }
 
 TEST_F(ChartTest, LegendWithoutASeries1Row)
@@ -210,7 +229,7 @@ TEST_F(ChartTest, LegendWithoutASeries1Row)
     EXPECT_EQ(FindText("137Cs"), nullptr);
     const DrawnText* s2 = FindText("137Cs + 134Cs");
     ASSERT_NE(s2, nullptr);
-    EXPECT_EQ(s2->box.top, (s2->box.bottom - s2->box.top) + 14);
+    EXPECT_EQ(s2->box.top, 12 + 14);
 }
 
 TEST_F(ChartTest, HiddenOrUnbufferedSeriesDrawNothing)
@@ -326,6 +345,105 @@ TEST_F(ChartTest, AbsurdDataPaintsQuickly)
     m_view.Rescale(TRUE);
     Paint();
     EXPECT_EQ(m_texts.size(), 2u);
+}
+
+// At a whole ratio the picture is the 1x one with every pixel enlarged,
+// except inside the text cells, where Qt draws the glyphs at the device size.
+TEST_F(ChartTest, WholeDevicePixelRatiosEnlargeEveryPixelButTheGlyphs)
+{
+    m_view.SetPointMarks(TRUE);  // diagonal strokes too
+    Feed(400, 1096);
+    const Bitmap one = Render(1);
+    const std::vector<DrawnText> cells = m_texts;
+    ASSERT_GE(cells.size(), 8u);
+    auto inCell = [&](int x, int y) {
+        for (const DrawnText& t : cells)
+            if (x >= t.cell.left && x < t.cell.right && y >= t.cell.top && y < t.cell.bottom) return true;
+        return false;
+    };
+    // Rows of a cell holding anything but white, in device pixels.
+    auto inkRows = [](const Bitmap& b, RECT cell, int k) {
+        int first = -1, last = -1;
+        for (int y = cell.top * k; y < cell.bottom * k; ++y)
+            for (int x = cell.left * k; x < cell.right * k; ++x)
+                if (b.Pixel(x, y) != kWhite) {
+                    if (first < 0) first = y;
+                    last = y;
+                    break;
+                }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    // Glyph heights in device pixels: within one logical pixel at 2x; at 3x
+    // the antialiased top and bottom rows may add one more.
+    for (const auto& [k, tolerance] : {std::pair{2, 2}, std::pair{3, 4}}) {
+        const Bitmap big = Render(k);
+        ASSERT_EQ(big.Width(), kW * k);
+        ASSERT_EQ(big.Height(), kH * k);
+        EXPECT_EQ(big.Ratio(), k);
+        ASSERT_EQ(m_texts.size(), cells.size());
+        int differing = 0;
+        for (int y = 0; y < kH * k; ++y)
+            for (int x = 0; x < kW * k; ++x)
+                if (!inCell(x / k, y / k) && big.Pixel(x, y) != one.Pixel(x / k, y / k)) ++differing;
+        EXPECT_EQ(differing, 0) << "ratio " << k;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            EXPECT_EQ(m_texts[i].cell.left, cells[i].cell.left);  // same cells, in logical pixels
+            EXPECT_EQ(m_texts[i].cell.top, cells[i].cell.top);
+            const int small = inkRows(one, cells[i].cell, 1), large = inkRows(big, cells[i].cell, k);
+            EXPECT_GT(small, 4) << cells[i].text;
+            EXPECT_LE(std::abs(large - k * small), tolerance) << cells[i].text << " at ratio " << k;
+        }
+    }
+}
+
+// At any ratio every 1-pixel line of the grid is round(ratio) device pixels
+// wide, the same for every line.
+TEST_F(ChartTest, EveryGridLineHasOneWidthAtEveryRatio)
+{
+    Feed(0, 1096);
+    m_view.ShowSeries(FALSE, FALSE, FALSE, FALSE, FALSE);  // the plot area holds grid lines only
+    m_view.SetMarker1("", 0);
+    m_view.SetMarker2("", 0);
+    const struct {
+        double ratio;
+        int width;
+    } rows[] = {{1, 1}, {1.25, 1}, {1.5, 2}, {2, 2}, {3, 3}};
+    for (const auto& r : rows) {
+        const Bitmap b = Render(r.ratio);
+        const auto g = m_view.Read();
+        auto dev = [&](int v) { return static_cast<int>(std::floor(v * r.ratio)); };
+        // Runs of grey along a row between two horizontal lines, and along a
+        // column between two vertical ones.
+        const int row = dev(m_view.DataToPixel(0, 1.5 * g.yStep).y);
+        const int col = dev(m_view.DataToPixel(1.5 * g.xStep, 0).x);
+        std::vector<int> runs;
+        auto scan = [&](int n, auto pixel) {
+            int run = 0;
+            for (int i = 0; i < n; ++i) {
+                if (pixel(i) == kGrey) {
+                    ++run;
+                } else if (run > 0) {
+                    runs.push_back(run);
+                    run = 0;
+                }
+            }
+        };
+        scan(dev(g.xAxisEnd.x) - dev(g.origin.x) - 1, [&](int i) { return b.Pixel(dev(g.origin.x) + r.width + i, row); });
+        const size_t vertical = runs.size();
+        scan(dev(g.origin.y) - dev(g.yAxisEnd.y), [&](int i) { return b.Pixel(col, dev(g.yAxisEnd.y) + i); });
+        EXPECT_GE(vertical, 4u) << r.ratio;
+        EXPECT_GE(runs.size() - vertical, 4u) << r.ratio;
+        for (int w : runs) EXPECT_EQ(w, r.width) << "ratio " << r.ratio;
+        // The frame too, on all four edges of the bitmap.
+        for (int i = 0; i < r.width; ++i) {
+            EXPECT_EQ(b.Pixel(i, b.Height() / 2), kBlack) << r.ratio;
+            EXPECT_EQ(b.Pixel(b.Width() - 1 - i, b.Height() / 2), kBlack) << r.ratio;
+            EXPECT_EQ(b.Pixel(b.Width() / 2, i), kBlack) << r.ratio;
+            EXPECT_EQ(b.Pixel(b.Width() / 2, b.Height() - 1 - i), kBlack) << r.ratio;
+        }
+        EXPECT_EQ(b.Pixel(r.width, b.Height() / 2), kWhite) << r.ratio;
+        EXPECT_EQ(b.Pixel(b.Width() - 1 - r.width, b.Height() / 2), kWhite) << r.ratio;
+    }
 }
 
 } // namespace

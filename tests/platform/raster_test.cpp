@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
 #include <string>
 #include <vector>
 
@@ -80,6 +82,36 @@ TEST(Raster, DottedPenThreeOnThreeOff)
     EXPECT_EQ(Picture(target)[0], "###...###...##");
 }
 
+// A dotted line over a solid one (a marker on the y axis) and over a green
+// background: OPAQUE paints the gaps white, TRANSPARENT leaves what was there.
+TEST(Raster, DottedPenGapsFollowTheBackgroundMode)
+{
+    const struct {
+        int mode;
+        std::vector<std::string> expected;
+    } rows[] = {
+        {OPAQUE, {"o#oooooo", "o#oooooo", "o#oooooo", "o.oooooo", "o.oooooo", "o.oooooo", "o#oooooo", "o####..."}},
+        {TRANSPARENT, {"o#oooooo", "o#oooooo", "o#oooooo", "o#oooooo", "o#oooooo", "o#oooooo", "o#oooooo", "o####ooo"}},
+    };
+    for (const auto& r : rows) {
+        Bitmap target(8, 8, 0x00FF00);
+        CDC dc(&target);
+        CPen solid, dotted;
+        solid.CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+        dotted.CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+        dc.SetBkMode(r.mode);
+        dc.SelectObject(&solid);
+        dc.MoveTo(1, 0);
+        dc.LineTo(1, 8);
+        dc.SelectObject(&dotted);
+        dc.MoveTo(1, 0);
+        dc.LineTo(1, 8);
+        dc.MoveTo(2, 7);
+        dc.LineTo(8, 7);
+        EXPECT_EQ(Picture(target), r.expected) << (r.mode == OPAQUE ? "OPAQUE" : "TRANSPARENT");
+    }
+}
+
 TEST(Raster, WidePenCoversTwoRows)
 {
     Bitmap target(6, 5, 0xFFFFFF);
@@ -110,6 +142,45 @@ TEST(Gdi, LiveObjectCountFollowsCreateAndDelete)
     EXPECT_FALSE(none.CreateCompatibleBitmap(nullptr, 0, 10));
     EXPECT_FALSE(none.CreateCompatibleBitmap(nullptr, 100000, 100000));
     EXPECT_EQ(GdiLiveObjectCount(), before);
+}
+
+// GDI's heights: a positive one is the cell (what GetTextExtent reports as
+// cy), a negative one the em; the chart's fonts ask for 12-pixel cells.
+TEST(Gdi, FontHeightIsTheCellWhenPositiveAndTheEmWhenNegative)
+{
+    const struct {
+        int height;
+        int weight;
+        const char* face;
+        int cy;  // 0: taller than the em, whatever the face gives
+        int em;  // 0: whatever fits the cell
+    } rows[] = {
+        {12, FW_NORMAL, nullptr, 12, 0},         // tick labels
+        {12, FW_HEAVY, "ＭＳ ゴシック", 12, 0},  // titles, legend, marker labels
+        {24, FW_NORMAL, "ＭＳ ゴシック", 24, 0},
+        {-12, FW_NORMAL, "ＭＳ Ｐゴシック", 0, 12},
+    };
+    for (const auto& r : rows) {
+        CFont font;
+        font.CreateFont(r.height, 0, 0, 0, r.weight, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, FIXED_PITCH | FF_ROMAN, r.face);
+        Bitmap target(100, 40);
+        CDC dc(&target);
+        dc.SelectObject(&font);
+        const SIZE ext = dc.GetTextExtent("1.00 測定日");
+        const QFontMetrics fm(font.m_font);
+        if (r.cy) {
+            EXPECT_EQ(ext.cy, r.cy) << r.height;
+            // The glyphs fit their cell, and one pixel more of em would not.
+            EXPECT_LE(fm.height(), r.cy) << r.height;
+            QFont bigger = font.m_font;
+            bigger.setPixelSize(font.m_font.pixelSize() + 1);
+            EXPECT_GT(QFontMetrics(bigger).height(), r.cy) << r.height;
+        } else {
+            EXPECT_EQ(font.m_font.pixelSize(), r.em);
+            EXPECT_EQ(ext.cy, fm.height());
+            EXPECT_GT(ext.cy, r.em);
+        }
+    }
 }
 
 TEST(Gdi, DrawTextAlignsItsCellAndFillsItWhite)

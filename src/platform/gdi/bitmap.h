@@ -2,6 +2,13 @@
 // What a pixel is: 32-bit 0x00RRGGBB (the layout of QImage::Format_RGB32),
 // row-major, origin top-left, y growing downward. Lines leave out their end
 // point; a rectangle's outline covers columns L..R-1 and rows T..B-1.
+//
+// A bitmap made for a screen with a device pixel ratio r holds device pixels
+// while everything is drawn in logical ones. Areas (fills, text cells) run
+// between the device pixels nearest to their logical edges; a pen's pixel is
+// round(r) device pixels square, at the end of its logical pixel's area, so
+// every 1-pixel line is equally wide. At whole ratios that is exactly every
+// pixel enlarged.
 
 #include <cstdint>
 #include <vector>
@@ -22,8 +29,15 @@ public:
     Bitmap(Bitmap&&) noexcept = default;
     Bitmap& operator=(Bitmap&&) noexcept = default;
 
+    // In device pixels.
     int Width() const { return m_width; }
     int Height() const { return m_height; }
+    // Device pixels per logical pixel, 1 unless set.
+    double Ratio() const { return m_ratio; }
+    void SetRatio(double ratio) { m_ratio = ratio; }
+    // The logical size the bitmap stands for.
+    int LogicalWidth() const;
+    int LogicalHeight() const;
     uint32_t* Bits() { return m_pixels.data(); }
     const uint32_t* Bits() const { return m_pixels.data(); }
     // 0x00RRGGBB; outside the bitmap reads 0.
@@ -34,6 +48,7 @@ public:
 private:
     int m_width = 0;
     int m_height = 0;
+    double m_ratio = 1.0;
     std::vector<uint32_t> m_pixels;
 };
 
@@ -44,7 +59,25 @@ constexpr uint32_t RgbFromColorref(COLORREF c)
 }
 
 // The rasterizer: every operation is cut by `clip` (exclusive right/bottom).
+// Coordinates and clip are logical pixels.
 namespace raster {
+
+// Logical to device pixels at a bitmap's ratio.
+struct Grid {
+    double ratio;
+    int pixel;   // device pixels across one logical pen pixel: round(ratio), at least 1
+    bool whole;  // ratio == pixel
+    // Device pixel where the area from logical coordinate v on starts.
+    int64_t Edge(int64_t v) const;
+    // First device pixel of the pen pixel at logical v: the pen pixel ends
+    // where the logical pixel's area ends, so pixel 0 and the last pixel of
+    // a bitmap are drawn whole on its edges.
+    int64_t Pen(int64_t v) const;
+};
+Grid GridOf(const Bitmap& bmp);
+// Logical size of a bitmap of `device` pixels at `ratio`, and back.
+int LogicalSize(int device, double ratio);
+int DeviceSize(int logical, double ratio);
 
 struct Pen {
     int style;      // PS_SOLID or PS_DOT
@@ -53,8 +86,10 @@ struct Pen {
 };
 
 // Draws from `from` toward `to`, leaving out `to`. `dotPhase` carries a
-// dotted pen's pattern from one segment to the next.
-void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, int* dotPhase);
+// dotted pen's pattern from one segment to the next; `gapRgb`, when given,
+// paints the pattern's gaps (the OPAQUE background mode).
+void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, int* dotPhase,
+          const uint32_t* gapRgb = nullptr);
 // Outline with the pen on columns L..R-1 and rows T..B-1, inside filled.
 void Rectangle(Bitmap& bmp, const RECT& clip, const Pen* pen, const uint32_t* fill, RECT r);
 void FillRect(Bitmap& bmp, const RECT& clip, RECT r, uint32_t rgb);

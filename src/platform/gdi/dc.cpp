@@ -2,6 +2,9 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include "platform/gdi/gdi.h"
@@ -10,6 +13,78 @@ namespace {
 
 int g_liveObjects = 0;
 std::vector<DrawnText>* g_textLog = nullptr;
+
+// A font as CreateFont describes it. Each description gets one small number
+// for good, so that text caches key on it instead of on Qt's font key.
+struct FaceSpec {
+    std::string face;
+    int height;  // GDI's sign: > 0 cell, < 0 em
+    int weight;
+    bool fixedPitch, italic, underline, strikeOut;
+    auto operator<=>(const FaceSpec&) const = default;
+};
+
+// A font made real: the Qt font, the height of every text extent and the
+// baseline inside that cell.
+struct Face {
+    QFont font;
+    int cell;
+    int ascent;
+};
+
+std::vector<FaceSpec>& Specs()
+{
+    static std::vector<FaceSpec> specs;
+    return specs;
+}
+
+int FaceId(const FaceSpec& spec)
+{
+    static std::map<FaceSpec, int> ids;
+    if (auto it = ids.find(spec); it != ids.end()) return it->second;
+    const int id = static_cast<int>(Specs().size());
+    Specs().push_back(spec);
+    ids.emplace(spec, id);
+    return id;
+}
+
+// The font at `ratio` device pixels per pixel; its cell and ascent are in
+// device pixels.
+Face Realise(const FaceSpec& spec, double ratio)
+{
+    QFont f = MapFont(spec.face.c_str(), 12, spec.weight, spec.fixedPitch);
+    f.setItalic(spec.italic);
+    f.setUnderline(spec.underline);
+    f.setStrikeOut(spec.strikeOut);
+    if (spec.height > 0) {
+        // The largest em whose ascent + descent fits the cell; our faces run
+        // taller than their em, so a 12-pixel cell holds an 11-pixel em.
+        const int cell = std::max(1, static_cast<int>(std::lround(spec.height * ratio)));
+        int px = std::min(cell, 1024);
+        for (; px > 1; --px) {
+            f.setPixelSize(px);
+            if (QFontMetrics(f).height() <= cell) break;
+        }
+        f.setPixelSize(px);
+        return {f, cell, QFontMetrics(f).ascent()};
+    }
+    f.setPixelSize(std::clamp(static_cast<int>(std::lround(-spec.height * ratio)), 1, 1024));
+    const QFontMetrics fm(f);
+    return {f, fm.height(), fm.ascent()};
+}
+
+const Face& FaceOf(int id, double ratio = 1.0)
+{
+    static std::vector<Face> faces;  // at 1x, the common case
+    if (ratio == 1.0) {
+        while (static_cast<int>(faces.size()) <= id) faces.push_back(Realise(Specs()[faces.size()], 1.0));
+        return faces[static_cast<size_t>(id)];
+    }
+    static std::map<std::pair<int, double>, Face> scaled;
+    auto it = scaled.find({id, ratio});
+    if (it == scaled.end()) it = scaled.emplace(std::pair{id, ratio}, Realise(Specs()[static_cast<size_t>(id)], ratio)).first;
+    return it->second;
+}
 
 // Stock objects: never counted, never deleted.
 CPen& StockBlackPen()
@@ -27,7 +102,8 @@ CFont& StockSystemFont()
 {
     static CFont* font = [] {
         auto* f = new CFont;
-        f->m_font = MapFont("", 16, FW_BOLD, false);
+        f->m_face = FaceId({"", -16, FW_BOLD, false, false, false, false});
+        f->m_font = FaceOf(f->m_face).font;
         return f;
     }();
     return *font;
@@ -41,6 +117,7 @@ CBitmap& StockBitmap()
     }();
     return *bmp;
 }
+
 
 } // namespace
 
@@ -98,12 +175,10 @@ QFont MapFont(const char* faceName, int pixelHeight, int weight, bool fixedPitch
 BOOL CFont::CreateFont(int height, int, int, int, int weight, int italic, int underline,
                        int strikeOut, int, int, int, int, int pitchAndFamily, const char* faceName)
 {
-    int px = height < 0 ? -height : height;
-    if (px == 0) px = 12;
-    m_font = MapFont(faceName, px, weight == 0 ? FW_NORMAL : weight, (pitchAndFamily & 3) == FIXED_PITCH);
-    m_font.setItalic(italic != 0);
-    m_font.setUnderline(underline != 0);
-    m_font.setStrikeOut(strikeOut != 0);
+    m_face = FaceId({faceName ? faceName : "", height == 0 ? -12 : std::clamp(height, -512, 512),
+                     weight == 0 ? FW_NORMAL : weight, (pitchAndFamily & 3) == FIXED_PITCH, italic != 0,
+                     underline != 0, strikeOut != 0});
+    m_font = FaceOf(m_face).font;
     return MarkCreated();
 }
 
@@ -113,24 +188,41 @@ BOOL CRgn::CreateRectRgnIndirect(const RECT* rect)
     return MarkCreated();
 }
 
-BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height)
+BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height)
 {
-    if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height > (int64_t{1} << 26)) return FALSE;
+    const double ratio = dc ? dc->GetDevicePixelRatio() : 1.0;
+    if (width <= 0 || height <= 0) return FALSE;
+    const int64_t w = raster::DeviceSize(width, ratio), h = raster::DeviceSize(height, ratio);
+    if (w <= 0 || h <= 0 || w * h > (int64_t{1} << 26)) return FALSE;
     // Like a Windows bitmap, a new one's content is undefined (here: old pixels).
-    m_bitmap = Bitmap(width, height, Bitmap::AnyContent{});
+    m_bitmap = Bitmap(static_cast<int>(w), static_cast<int>(h), Bitmap::AnyContent{});
+    m_bitmap.SetRatio(ratio);
     return MarkCreated();
 }
 
 CDC::CDC() = default;
 
-CDC::CDC(Bitmap* target) : m_target(target) {}
+CDC::CDC(Bitmap* target) : m_target(target), m_ratio(target ? target->Ratio() : 1.0) {}
+
+void CDC::SetDevicePixelRatio(double ratio)
+{
+    // Ratios outside what any screen has are taken as 1.
+    m_ratio = ratio >= 0.25 && ratio <= 16 ? ratio : 1.0;
+}
+
+void CDC::AttachPainter(QPainter* painter)
+{
+    m_painter = painter;
+    if (painter && painter->device()) SetDevicePixelRatio(painter->device()->devicePixelRatio());
+}
 
 CDC::~CDC() { DeleteDC(); }
 
-BOOL CDC::CreateCompatibleDC(CDC*)
+BOOL CDC::CreateCompatibleDC(CDC* dc)
 {
     if (m_memory) return FALSE;
     m_memory = true;
+    m_ratio = dc ? dc->m_ratio : 1.0;
     ++g_liveObjects;
     m_pen = &StockBlackPen();
     m_brush = &StockWhiteBrush();
@@ -212,7 +304,7 @@ Bitmap* CDC::Surface()
 RECT CDC::ClipRect()
 {
     Bitmap* s = Surface();
-    RECT r{0, 0, s ? s->Width() : 0, s ? s->Height() : 0};
+    RECT r{0, 0, s ? s->LogicalWidth() : 0, s ? s->LogicalHeight() : 0};
     if (m_hasClip) {
         r = {std::max(r.left, m_clip.left), std::max(r.top, m_clip.top),
              std::min(r.right, m_clip.right), std::min(r.bottom, m_clip.bottom)};
@@ -220,9 +312,9 @@ RECT CDC::ClipRect()
     return r;
 }
 
-const QFont& CDC::CurrentFont() const
+int CDC::CurrentFace() const
 {
-    return m_font ? m_font->m_font : StockSystemFont().m_font;
+    return m_font && m_font->m_face >= 0 ? m_font->m_face : StockSystemFont().m_face;
 }
 
 POINT CDC::MoveTo(int x, int y)
@@ -236,7 +328,11 @@ POINT CDC::MoveTo(int x, int y)
 BOOL CDC::LineTo(int x, int y)
 {
     Bitmap* s = Surface();
-    if (s && m_pen) raster::Line(*s, ClipRect(), m_pen->m_pen, m_pos, {x, y}, &m_dotPhase);
+    // The text background colour is never set: white, as a new device context has it.
+    static constexpr uint32_t kBackground = 0xFFFFFF;
+    if (s && m_pen)
+        raster::Line(*s, ClipRect(), m_pen->m_pen, m_pos, {x, y}, &m_dotPhase,
+                     m_bkMode == OPAQUE ? &kBackground : nullptr);
     m_pos = {x, y};
     return TRUE;
 }
@@ -252,62 +348,54 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom)
 
 namespace {
 
-// Cache key of a text drawn or measured with a font (and a colour).
-std::string TextKey(const QFont& font, const std::string& text, COLORREF colour = 0)
-{
-    std::string key = font.key().toStdString();
-    key += '\x1f';
-    key += std::to_string(colour);
-    key += '\x1f';
-    key += text;
-    return key;
-}
-
 // Shaping a text is the dearest part of a paint, and a chart measures the
-// same few labels every time: remember recent extents per font.
-SIZE MeasureText(const QFont& font, const std::string& text)
+// same few labels every time: remember extents per font.
+SIZE MeasureText(int face, const std::string& text)
 {
-    static std::unordered_map<std::string, SIZE> sizes;
-    std::string key = TextKey(font, text);
-    if (auto it = sizes.find(key); it != sizes.end()) return it->second;
-    const QFontMetrics fm(font);
-    const SIZE size{fm.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))),
-                    fm.height()};
-    if (sizes.size() >= 512) sizes.clear();
-    sizes.emplace(std::move(key), size);
+    static std::vector<std::unordered_map<std::string, SIZE>> sizes;
+    if (static_cast<int>(sizes.size()) <= face) sizes.resize(static_cast<size_t>(face) + 1);
+    auto& known = sizes[static_cast<size_t>(face)];
+    if (auto it = known.find(text); it != known.end()) return it->second;
+    const Face& f = FaceOf(face);
+    const SIZE size{QFontMetrics(f.font).horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))),
+                    f.cell};
+    if (known.size() >= 512) known.clear();
+    known.emplace(text, size);
     return size;
 }
 
-void DrawTextLine(QPainter& p, const QFont& font, const std::string& text, COLORREF colour, int x, int y)
+void DrawTextLine(QPainter& p, const Face& face, const std::string& text, COLORREF colour, int x, int y)
 {
-    p.setFont(font);
+    p.setFont(face.font);
     p.setPen(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
-    const QFontMetrics fm(font);
-    p.drawText(x, y + fm.ascent(), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    p.drawText(x, y + face.ascent, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-// The same labels are drawn on every paint; their opaque cells are kept.
-const Bitmap& OpaqueTextCell(const QFont& font, const std::string& text, COLORREF colour, SIZE ext)
+// The same labels are drawn on every paint; their opaque cells are kept, in
+// device pixels, a pixel larger than the cell can come out at any position.
+const Bitmap& OpaqueTextCell(int face, double ratio, const std::string& text, COLORREF colour, SIZE ext)
 {
-    static std::unordered_map<std::string, Bitmap> cells;
-    std::string key = TextKey(font, text, colour);
-    if (auto it = cells.find(key); it != cells.end()) return it->second;
-    if (cells.size() >= 64) cells.clear();
-    Bitmap cell(std::max(ext.cx, 1), std::max(ext.cy, 1), 0xFFFFFF);
+    static std::map<std::tuple<int, double, COLORREF>, std::unordered_map<std::string, Bitmap>> cells;
+    auto& known = cells[{face, ratio, colour}];
+    if (auto it = known.find(text); it != known.end()) return it->second;
+    if (known.size() >= 64) known.clear();
+    const int w = ratio == 1.0 ? ext.cx : static_cast<int>(std::ceil(ext.cx * ratio)) + 1;
+    const int h = ratio == 1.0 ? ext.cy : static_cast<int>(std::ceil(ext.cy * ratio)) + 1;
+    Bitmap cell(std::max(w, 1), std::max(h, 1), 0xFFFFFF);
     {
         QImage image(reinterpret_cast<uchar*>(cell.Bits()), cell.Width(), cell.Height(),
                      static_cast<qsizetype>(cell.Width()) * 4, QImage::Format_RGB32);
         QPainter p(&image);
-        DrawTextLine(p, font, text, colour, 0, 0);
+        DrawTextLine(p, FaceOf(face, ratio), text, colour, 0, 0);
     }
-    return cells.emplace(std::move(key), std::move(cell)).first->second;
+    return known.emplace(text, std::move(cell)).first->second;
 }
 
 } // namespace
 
 SIZE CDC::GetTextExtent(const std::string& text) const
 {
-    return MeasureText(CurrentFont(), text);
+    return MeasureText(CurrentFace(), text);
 }
 
 int CDC::DrawText(const std::string& text, RECT* rect, unsigned format)
@@ -330,23 +418,35 @@ int CDC::DrawText(const std::string& text, RECT* rect, unsigned format)
         return ext.cy;
     const int ix = static_cast<int>(x), iy = static_cast<int>(y);
     if (g_textLog) g_textLog->push_back({text, r, {ix, iy, ix + ext.cx, iy + ext.cy}, m_textColour});
+    // Placed in logical pixels, drawn in device pixels: the cell and the
+    // visible part land where the grid puts them, the glyphs are Qt's at
+    // the device size.
+    const raster::Grid g = raster::GridOf(*s);
+    const int64_t cellLeft = g.Edge(ix), cellTop = g.Edge(iy);
+    const int64_t cellRight = g.Edge(int64_t{ix} + ext.cx), cellBottom = g.Edge(int64_t{iy} + ext.cy);
+    const int64_t visLeft = std::max<int64_t>(g.Edge(vis.left), 0), visTop = std::max<int64_t>(g.Edge(vis.top), 0);
+    const int64_t visRight = std::min<int64_t>(g.Edge(vis.right), s->Width());
+    const int64_t visBottom = std::min<int64_t>(g.Edge(vis.bottom), s->Height());
     if (m_bkMode == OPAQUE) {
         // An opaque text is a picture of its own cell: render it once, copy it.
-        const Bitmap& cell = OpaqueTextCell(CurrentFont(), text, m_textColour, ext);
-        const int left = std::max(vis.left, ix), right = std::min<int64_t>(vis.right, int64_t{ix} + ext.cx);
-        const int top = std::max(vis.top, iy), bottom = std::min<int64_t>(vis.bottom, int64_t{iy} + ext.cy);
-        for (int row = top; row < bottom; ++row) {
-            const uint32_t* from = cell.Bits() + static_cast<size_t>(row - iy) * static_cast<size_t>(cell.Width()) + (left - ix);
-            uint32_t* to = s->Bits() + static_cast<size_t>(row) * static_cast<size_t>(s->Width()) + left;
-            if (right > left) std::copy(from, from + (right - left), to);
+        const Bitmap& cell = OpaqueTextCell(CurrentFace(), g.ratio, text, m_textColour, ext);
+        const int64_t left = std::max(visLeft, cellLeft), right = std::min({visRight, cellRight, cellLeft + cell.Width()});
+        const int64_t top = std::max(visTop, cellTop), bottom = std::min({visBottom, cellBottom, cellTop + cell.Height()});
+        for (int64_t row = top; row < bottom && left < right; ++row) {
+            const uint32_t* from = cell.Bits() + (row - cellTop) * cell.Width() + (left - cellLeft);
+            uint32_t* to = s->Bits() + row * s->Width() + left;
+            std::copy(from, from + (right - left), to);
         }
         return ext.cy;
     }
+    if (visLeft >= visRight || visTop >= visBottom) return ext.cy;
     QImage image(reinterpret_cast<uchar*>(s->Bits()), s->Width(), s->Height(),
                  static_cast<qsizetype>(s->Width()) * 4, QImage::Format_RGB32);
     QPainter p(&image);
-    p.setClipRect(QRect(vis.left, vis.top, vis.right - vis.left, vis.bottom - vis.top));
-    DrawTextLine(p, CurrentFont(), text, m_textColour, ix, iy);
+    p.setClipRect(QRect(static_cast<int>(visLeft), static_cast<int>(visTop), static_cast<int>(visRight - visLeft),
+                        static_cast<int>(visBottom - visTop)));
+    DrawTextLine(p, FaceOf(CurrentFace(), g.ratio), text, m_textColour, static_cast<int>(cellLeft),
+                 static_cast<int>(cellTop));
     return ext.cy;
 }
 
@@ -354,16 +454,37 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int
 {
     Bitmap* src = source ? source->Surface() : nullptr;
     if (!src || width <= 0 || height <= 0) return FALSE;
+    // The block in the source's device pixels.
+    const raster::Grid gs = raster::GridOf(*src);
+    const int64_t fromX = gs.Edge(xSrc), fromY = gs.Edge(ySrc);
+    const int64_t fromW = gs.Edge(int64_t{xSrc} + width) - fromX, fromH = gs.Edge(int64_t{ySrc} + height) - fromY;
     if (m_painter) {
-        const QImage image(reinterpret_cast<const uchar*>(src->Bits()), src->Width(), src->Height(),
-                           static_cast<qsizetype>(src->Width()) * 4, QImage::Format_RGB32);
-        m_painter->drawImage(QPoint(x, y), image, QRect(xSrc, ySrc, width, height));
+        QImage image(reinterpret_cast<const uchar*>(src->Bits()), src->Width(), src->Height(),
+                     static_cast<qsizetype>(src->Width()) * 4, QImage::Format_RGB32);
+        const QRect block(static_cast<int>(fromX), static_cast<int>(fromY), static_cast<int>(fromW),
+                          static_cast<int>(fromH));
+        const QTransform t = m_painter->deviceTransform();
+        if (t.type() <= QTransform::TxScale && std::abs(t.m11() - gs.ratio) < 1e-9 && std::abs(t.m22() - gs.ratio) < 1e-9) {
+            // One bitmap pixel per device pixel: put the block on whole device
+            // pixels and copy it, nothing scaled on the way.
+            const QPointF at = t.map(QPointF(x, y));
+            const QTransform device = QTransform::fromTranslate(std::round(at.x()), std::round(at.y()));
+            m_painter->save();
+            m_painter->setWorldTransform(device * t.inverted() * m_painter->worldTransform());
+            m_painter->drawImage(QPoint(0, 0), image, block);
+            m_painter->restore();
+        } else {
+            // A device of another resolution (a printer, a turned painter).
+            image.setDevicePixelRatio(gs.ratio);
+            m_painter->drawImage(QRectF(x, y, width, height), image, block);
+        }
         return TRUE;
     }
     Bitmap* dst = Surface();
     if (!dst) return FALSE;
+    const raster::Grid gd = raster::GridOf(*dst);
     // Cut the block to both bitmaps, then copy whole rows.
-    int64_t sx = xSrc, sy = ySrc, dx = x, dy = y, w = width, h = height;
+    int64_t sx = fromX, sy = fromY, dx = gd.Edge(x), dy = gd.Edge(y), w = fromW, h = fromH;
     if (sx < 0) { dx -= sx; w += sx; sx = 0; }
     if (sy < 0) { dy -= sy; h += sy; sy = 0; }
     if (dx < 0) { sx -= dx; w += dx; dx = 0; }

@@ -69,12 +69,14 @@ inline constexpr int FF_ROMAN = 0x10;
 
 class CFont : public CGdiObject {
 public:
-    // Faces map "ＭＳ ゴシック" -> IPAGothic, "ＭＳ Ｐゴシック" -> IPAPGothic;
-    // a positive height is the cell height in pixels.
+    // Faces map "ＭＳ ゴシック" -> IPAGothic, "ＭＳ Ｐゴシック" -> IPAPGothic.
+    // A positive height is the cell height (ascent + descent) in pixels, a
+    // negative one the em height, 0 an em of 12.
     BOOL CreateFont(int height, int width, int escapement, int orientation, int weight,
                     int italic, int underline, int strikeOut, int charSet, int outPrecision,
                     int clipPrecision, int quality, int pitchAndFamily, const char* faceName);
-    QFont m_font;
+    QFont m_font;      // at one device pixel per pixel
+    int m_face = -1;   // what the text caches know this font by
 };
 // The Qt font for a face name as the program's templates give it.
 QFont MapFont(const char* faceName, int pixelHeight, int weight, bool fixedPitch);
@@ -88,7 +90,8 @@ public:
 class CDC;
 class CBitmap : public CGdiObject {
 public:
-    // Fails for an empty or absurdly large size.
+    // Fails for an empty or absurdly large size. The size is in logical
+    // pixels; the bitmap has the device pixels of `dc`'s ratio.
     BOOL CreateCompatibleBitmap(CDC* dc, int width, int height);
     Bitmap m_bitmap;
 };
@@ -114,7 +117,12 @@ public:
     CDC(const CDC&) = delete;
     CDC& operator=(const CDC&) = delete;
 
+    // Takes over `dc`'s device pixel ratio.
     BOOL CreateCompatibleDC(CDC* dc);
+    // Device pixels per logical pixel of what this context stands for: a
+    // screen's ratio for a window's paint, 1 unless set.
+    double GetDevicePixelRatio() const { return m_ratio; }
+    void SetDevicePixelRatio(double ratio);
     BOOL DeleteDC();
 
     // Each returns what was selected before.
@@ -138,15 +146,16 @@ public:
 
 protected:
     // Paint device contexts of a window draw through a painter.
-    void AttachPainter(QPainter* painter) { m_painter = painter; }
+    void AttachPainter(QPainter* painter);
 
 private:
     Bitmap* Surface();
     RECT ClipRect();
-    const QFont& CurrentFont() const;
+    int CurrentFace() const;
 
     bool m_memory = false;
     Bitmap* m_target = nullptr;
+    double m_ratio = 1.0;
     QPainter* m_painter = nullptr;
     CPen* m_pen = nullptr;
     CBrush* m_brush = nullptr;

@@ -44,6 +44,9 @@ void Bitmap::SetPixel(int x, int y, uint32_t rgb)
     m_pixels[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)] = 0xFF000000u | rgb;
 }
 
+int Bitmap::LogicalWidth() const { return raster::LogicalSize(m_width, m_ratio); }
+int Bitmap::LogicalHeight() const { return raster::LogicalSize(m_height, m_ratio); }
+
 void Bitmap::Fill(uint32_t rgb)
 {
     std::fill(m_pixels.begin(), m_pixels.end(), 0xFF000000u | rgb);
@@ -51,13 +54,70 @@ void Bitmap::Fill(uint32_t rgb)
 
 namespace raster {
 
+int64_t Grid::Edge(int64_t v) const
+{
+    if (whole) return v * pixel;
+    return static_cast<int64_t>(std::floor(static_cast<double>(v) * ratio + 0.5));
+}
+
+int64_t Grid::Pen(int64_t v) const
+{
+    if (whole) return v * pixel;
+    return Edge(v + 1) - pixel;
+}
+
+Grid GridOf(const Bitmap& bmp)
+{
+    const double r = bmp.Ratio() > 0 && std::isfinite(bmp.Ratio()) ? bmp.Ratio() : 1.0;
+    const int k = std::max(1, static_cast<int>(std::lround(r)));
+    return {r, k, r == k};
+}
+
+int LogicalSize(int device, double ratio)
+{
+    if (!(ratio > 0) || !std::isfinite(ratio) || ratio == 1.0) return device;
+    return static_cast<int>(std::lround(device / ratio));
+}
+
+int DeviceSize(int logical, double ratio)
+{
+    if (!(ratio > 0) || !std::isfinite(ratio) || ratio == 1.0) return logical;
+    return static_cast<int>(std::lround(logical * ratio));
+}
+
 namespace {
 
-// Clip rectangle intersected with the bitmap.
+// Clip rectangle intersected with the bitmap, in logical pixels.
 RECT Effective(const Bitmap& bmp, const RECT& clip)
 {
-    return {std::max(clip.left, 0), std::max(clip.top, 0), std::min(clip.right, bmp.Width()),
-            std::min(clip.bottom, bmp.Height())};
+    return {std::max(clip.left, 0), std::max(clip.top, 0), std::min(clip.right, bmp.LogicalWidth()),
+            std::min(clip.bottom, bmp.LogicalHeight())};
+}
+
+// A logical clip in device pixels: its last column and row keep a whole pen
+// pixel, so a frame on the bitmap's edge is as wide as any other line.
+RECT DeviceClip(const Bitmap& bmp, const Grid& g, const RECT& c)
+{
+    const int64_t left = std::min(g.Edge(c.left), g.Pen(c.left)), top = std::min(g.Edge(c.top), g.Pen(c.top));
+    const int64_t right = std::max(g.Edge(c.right), g.Pen(int64_t{c.right} - 1) + g.pixel);
+    const int64_t bottom = std::max(g.Edge(c.bottom), g.Pen(int64_t{c.bottom} - 1) + g.pixel);
+    return {static_cast<int32_t>(std::max<int64_t>(left, 0)), static_cast<int32_t>(std::max<int64_t>(top, 0)),
+            static_cast<int32_t>(std::min<int64_t>(right, bmp.Width())),
+            static_cast<int32_t>(std::min<int64_t>(bottom, bmp.Height()))};
+}
+
+// Device pixels [x0, x1) x [y0, y1), cut by the device clip.
+void FillDevice(Bitmap& bmp, const RECT& d, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t rgb)
+{
+    x0 = std::max<int64_t>(x0, d.left);
+    y0 = std::max<int64_t>(y0, d.top);
+    x1 = std::min<int64_t>(x1, d.right);
+    y1 = std::min<int64_t>(y1, d.bottom);
+    if (x0 >= x1) return;
+    for (int64_t y = y0; y < y1; ++y) {
+        uint32_t* row = bmp.Bits() + static_cast<size_t>(y) * static_cast<size_t>(bmp.Width());
+        std::fill(row + x0, row + x1, 0xFF000000u | rgb);
+    }
 }
 
 void Plot(Bitmap& bmp, const RECT& c, int64_t x, int64_t y, uint32_t rgb)
@@ -69,15 +129,15 @@ void Plot(Bitmap& bmp, const RECT& c, int64_t x, int64_t y, uint32_t rgb)
 
 // A width-w pen covers w x w pixels per step, the extra pixel of an even
 // width going up and left.
-void Stamp(Bitmap& bmp, const RECT& c, int64_t x, int64_t y, const Pen& pen)
+void Stamp(Bitmap& bmp, const RECT& c, int64_t x, int64_t y, int width, uint32_t rgb)
 {
-    if (pen.width <= 1) {
-        Plot(bmp, c, x, y, pen.rgb);
+    if (width <= 1) {
+        Plot(bmp, c, x, y, rgb);
         return;
     }
-    const int lo = -(pen.width / 2);
-    for (int dy = lo; dy < lo + pen.width; ++dy)
-        for (int dx = lo; dx < lo + pen.width; ++dx) Plot(bmp, c, x + dx, y + dy, pen.rgb);
+    const int lo = -(width / 2);
+    for (int dy = lo; dy < lo + width; ++dy)
+        for (int dx = lo; dx < lo + width; ++dx) Plot(bmp, c, x + dx, y + dy, rgb);
 }
 
 // Cuts the segment to a box a little larger than the clip so that Bresenham
@@ -108,7 +168,83 @@ bool ClipSegment(const RECT& c, int margin, double& x0, double& y0, double& x1, 
 
 } // namespace
 
-void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, int* dotPhase)
+namespace {
+
+// Every line at a ratio other than 1. A whole ratio walks the logical pixels
+// and enlarges each, so the picture is the 1x one with every pixel enlarged;
+// a fractional one walks device pixels between the snapped end points, with
+// pen pixels of one fixed size.
+void ScaledLine(Bitmap& bmp, const Grid& g, const RECT& c, const Pen& pen, int64_t x0, int64_t y0, int64_t x1,
+                int64_t y1, bool excludeEnd, int* dotPhase, const uint32_t* gapRgb)
+{
+    const RECT d = DeviceClip(bmp, g, c);
+    if (d.left >= d.right || d.top >= d.bottom) return;
+    const int64_t size = int64_t{g.pixel} * pen.width;
+    const int64_t lo = pen.width / 2;
+    int phase = dotPhase ? *dotPhase : 0;
+    const bool dotted = pen.style == PS_DOT;
+    // A pen pixel whose top-left device pixel is (x, y).
+    auto stamp = [&](int64_t x, int64_t y, uint32_t rgb) {
+        FillDevice(bmp, d, x, y, x + size, y + size, rgb);
+    };
+    if (!dotted && (y0 == y1 || x0 == x1)) {
+        // Axis-parallel: one span, its ends widened to whole pen pixels.
+        if (x0 == x1 && y0 == y1 && excludeEnd) return;
+        if (y0 == y1) {
+            int64_t a = x0, b = excludeEnd ? x1 + (x1 > x0 ? -1 : 1) : x1;
+            if (a > b) std::swap(a, b);
+            FillDevice(bmp, d, g.Pen(a - lo), g.Pen(y0 - lo), g.Pen(b - lo) + size, g.Pen(y0 - lo) + size, pen.rgb);
+        } else {
+            int64_t a = y0, b = excludeEnd ? y1 + (y1 > y0 ? -1 : 1) : y1;
+            if (a > b) std::swap(a, b);
+            FillDevice(bmp, d, g.Pen(x0 - lo), g.Pen(a - lo), g.Pen(x0 - lo) + size, g.Pen(b - lo) + size, pen.rgb);
+        }
+        return;
+    }
+    if (g.whole) {
+        // Bresenham on logical pixels, as at 1x.
+        const int64_t dx = std::llabs(x1 - x0), dy = -std::llabs(y1 - y0);
+        const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+        int64_t err = dx + dy;
+        for (;;) {
+            const bool atEnd = x0 == x1 && y0 == y1;
+            if (atEnd && excludeEnd) break;
+            if (!dotted || phase % 6 < 3) stamp(g.Pen(x0 - lo), g.Pen(y0 - lo), pen.rgb);
+            else if (gapRgb) stamp(g.Pen(x0 - lo), g.Pen(y0 - lo), *gapRgb);
+            phase = (phase + 1) % 6;
+            if (atEnd) break;
+            const int64_t e2 = 2 * err;
+            if (e2 >= dy) { err += dy; x0 += sx; }
+            if (e2 <= dx) { err += dx; y0 += sy; }
+        }
+    } else {
+        // Bresenham on device pixels; a dot and a gap of round(3 * ratio).
+        const int64_t run = std::max<int64_t>(1, std::llround(3 * g.ratio));
+        int64_t X0 = g.Pen(x0), Y0 = g.Pen(y0);
+        const int64_t X1 = g.Pen(x1), Y1 = g.Pen(y1);
+        const int64_t shift = g.Pen(x0 - lo) - X0;  // the pen's offset for wide pens
+        const int64_t dx = std::llabs(X1 - X0), dy = -std::llabs(Y1 - Y0);
+        const int sx = X0 < X1 ? 1 : -1, sy = Y0 < Y1 ? 1 : -1;
+        int64_t err = dx + dy;
+        for (;;) {
+            const bool atEnd = X0 == X1 && Y0 == Y1;
+            if (atEnd && excludeEnd) break;
+            if (!dotted || phase % (2 * run) < run) stamp(X0 + shift, Y0 + shift, pen.rgb);
+            else if (gapRgb) stamp(X0 + shift, Y0 + shift, *gapRgb);
+            phase = static_cast<int>((phase + 1) % (2 * run));
+            if (atEnd) break;
+            const int64_t e2 = 2 * err;
+            if (e2 >= dy) { err += dy; X0 += sx; }
+            if (e2 <= dx) { err += dx; Y0 += sy; }
+        }
+    }
+    if (dotPhase) *dotPhase = phase;
+}
+
+} // namespace
+
+void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, int* dotPhase,
+          const uint32_t* gapRgb)
 {
     const RECT c = Effective(bmp, clip);
     if (c.left >= c.right || c.top >= c.bottom) return;
@@ -124,6 +260,10 @@ void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, i
         // The far end was cut away, so the end point to leave out is gone too.
         excludeEnd = nx1 == x1 && ny1 == y1;
         x0 = std::llround(fx0); y0 = std::llround(fy0); x1 = nx1; y1 = ny1;
+    }
+    if (const Grid g = GridOf(bmp); g.ratio != 1.0) {
+        ScaledLine(bmp, g, c, pen, x0, y0, x1, y1, excludeEnd, dotPhase, gapRgb);
+        return;
     }
     // Solid thin axis-parallel lines (grid, axes, frame) as plain spans.
     if (pen.style != PS_DOT && pen.width <= 1 && (y0 == y1 || x0 == x1)) {
@@ -156,7 +296,8 @@ void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, i
         const bool atEnd = x0 == x1 && y0 == y1;
         if (atEnd && excludeEnd) break;
         // A dotted pen: 3 pixels on, 3 off.
-        if (pen.style != PS_DOT || phase % 6 < 3) Stamp(bmp, c, x0, y0, pen);
+        if (pen.style != PS_DOT || phase % 6 < 3) Stamp(bmp, c, x0, y0, pen.width, pen.rgb);
+        else if (gapRgb) Stamp(bmp, c, x0, y0, pen.width, *gapRgb);
         phase = (phase + 1) % 6;
         if (atEnd) break;
         const int64_t e2 = 2 * err;
@@ -169,6 +310,13 @@ void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, i
 void FillRect(Bitmap& bmp, const RECT& clip, RECT r, uint32_t rgb)
 {
     const RECT c = Effective(bmp, clip);
+    if (const Grid g = GridOf(bmp); g.ratio != 1.0) {
+        if (c.left >= c.right || c.top >= c.bottom || r.left >= r.right || r.top >= r.bottom) return;
+        const RECT d = DeviceClip(bmp, g, c);
+        FillDevice(bmp, d, g.Edge(std::max(r.left, c.left)), g.Edge(std::max(r.top, c.top)),
+                   g.Edge(std::min(r.right, c.right)), g.Edge(std::min(r.bottom, c.bottom)), rgb);
+        return;
+    }
     const int left = std::max(r.left, c.left), right = std::min(r.right, c.right);
     const int top = std::max(r.top, c.top), bottom = std::min(r.bottom, c.bottom);
     for (int y = top; y < bottom; ++y) {
@@ -180,7 +328,11 @@ void FillRect(Bitmap& bmp, const RECT& clip, RECT r, uint32_t rgb)
 void Rectangle(Bitmap& bmp, const RECT& clip, const Pen* pen, const uint32_t* fill, RECT r)
 {
     if (r.right <= r.left || r.bottom <= r.top) return;
-    if (fill) FillRect(bmp, clip, {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, *fill);
+    // Between a fractional ratio's pen pixels lie device pixels no pen covers:
+    // the whole area is filled first and the outline drawn over it.
+    const bool fillAll = bmp.Ratio() != 1.0 && pen;
+    if (fill && fillAll) FillRect(bmp, clip, r, *fill);
+    else if (fill) FillRect(bmp, clip, {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, *fill);
     if (!pen) return;
     const int l = r.left, t = r.top, rr = r.right - 1, b = r.bottom - 1;
     int phase = 0;
