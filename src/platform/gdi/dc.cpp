@@ -271,6 +271,7 @@ int CDC::SelectClipRgn(CRgn* region)
 {
     m_hasClip = region != nullptr;
     if (region) m_clip = region->m_rect;
+    m_clipCache = {};
     return 1;
 }
 
@@ -304,11 +305,16 @@ Bitmap* CDC::Surface()
 RECT CDC::ClipRect()
 {
     Bitmap* s = Surface();
+    // Asked for on every line: worked out again only when something changed.
+    if (s && s == m_clipCache.surface && s->LogicalWidth() == m_clipCache.width &&
+        s->LogicalHeight() == m_clipCache.height)
+        return m_clipCache.rect;
     RECT r{0, 0, s ? s->LogicalWidth() : 0, s ? s->LogicalHeight() : 0};
     if (m_hasClip) {
         r = {std::max(r.left, m_clip.left), std::max(r.top, m_clip.top),
              std::min(r.right, m_clip.right), std::min(r.bottom, m_clip.bottom)};
     }
+    if (s) m_clipCache = {s, s->LogicalWidth(), s->LogicalHeight(), r};
     return r;
 }
 
@@ -325,7 +331,7 @@ POINT CDC::MoveTo(int x, int y)
     return old;
 }
 
-BOOL CDC::LineTo(int x, int y)
+BOOL CDC::DrawLineTo(int x, int y)
 {
     Bitmap* s = Surface();
     // The text background colour is never set: white, as a new device context has it.
