@@ -497,6 +497,12 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int
     if (dy < 0) { sy -= dy; h += dy; dy = 0; }
     w = std::min({w, int64_t{src->Width()} - sx, int64_t{dst->Width()} - dx});
     h = std::min({h, int64_t{src->Height()} - sy, int64_t{dst->Height()} - dy});
+    if (w <= 0 || h <= 0) return TRUE;
+    if (w == src->Width() && w == dst->Width()) {
+        // Whole rows of bitmaps of one width: one run of memory.
+        std::copy(src->Bits() + sy * w, src->Bits() + (sy + h) * w, dst->Bits() + dy * w);
+        return TRUE;
+    }
     for (int64_t row = 0; row < h; ++row) {
         const uint32_t* from = src->Bits() + (sy + row) * src->Width() + sx;
         uint32_t* to = dst->Bits() + (dy + row) * dst->Width() + dx;
