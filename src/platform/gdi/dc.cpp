@@ -334,6 +334,19 @@ POINT CDC::MoveTo(int x, int y)
 BOOL CDC::DrawLineTo(int x, int y)
 {
     Bitmap* s = Surface();
+    // A step to a neighbouring pixel draws only the start pixel: most steps
+    // of a curve with more points than columns.
+    if (s && m_pen && s->Ratio() == 1.0 && m_pen->m_pen.style != PS_DOT && m_pen->m_pen.width <= 1 &&
+        std::abs(int64_t{x} - m_pos.x) <= 1 && std::abs(int64_t{y} - m_pos.y) <= 1) {
+        const RECT c = ClipRect();
+        if (m_pos.x >= c.left && m_pos.x < c.right && m_pos.y >= c.top && m_pos.y < c.bottom) {
+            s->Bits()[static_cast<size_t>(m_pos.y) * static_cast<size_t>(s->Width()) + static_cast<size_t>(m_pos.x)] =
+                0xFF000000u | m_pen->m_pen.rgb;
+            m_dotPhase = (m_dotPhase + 1) % 6;
+            m_pos = {x, y};
+            return TRUE;
+        }
+    }
     // The text background colour is never set: white, as a new device context has it.
     static constexpr uint32_t kBackground = 0xFFFFFF;
     if (s && m_pen)
