@@ -61,6 +61,10 @@ Face Realise(const FaceSpec& spec, double ratio)
         // taller than their em, so a 12-pixel cell holds an 11-pixel em.
         const int cell = std::max(1, static_cast<int>(std::lround(spec.height * ratio)));
         int px = std::min(cell, 1024);
+        // At a fractional ratio a rounded-up em would run wider than the
+        // text's cell, which is measured at 1x: no more than the 1x em scaled.
+        if (ratio != 1.0)
+            px = std::min(px, std::max(1, static_cast<int>(std::floor(Realise(spec, 1.0).font.pixelSize() * ratio))));
         for (; px > 1; --px) {
             f.setPixelSize(px);
             if (QFontMetrics(f).height() <= cell) break;
