@@ -1,5 +1,6 @@
 // One full paint of the chart at its on-screen size, against the memory
-// traffic no paint can avoid: filling its bitmap once and copying it once.
+// traffic no paint can avoid: filling its bitmap once and copying it once;
+// and the same paint for a screen at 200 % against the one at 100 %.
 // The worst case is the largest point count a calculation can give, 2046 (a
 // span of 1023 days); a span of millions of days, where the curves underflow,
 // stands beside it.
@@ -62,11 +63,12 @@ private:
     int m_points = 0;
 };
 
-void PaintCase(benchmark::State& state, double spanDays)
+void PaintCase(benchmark::State& state, double spanDays, int ratio = 1)
 {
     Chart chart(spanDays);
     state.counters["points"] = chart.Points();
-    Bitmap screen(kWidth, kHeight);
+    Bitmap screen(kWidth * ratio, kHeight * ratio);
+    screen.SetRatio(ratio);
     CDC dc(&screen);
     for (auto _ : state) {
         chart.View().Paint(dc);
@@ -79,6 +81,13 @@ BENCHMARK(BM_Paint_worst)->Name("paint/worst_2046_points");
 
 void BM_Paint_longSpan(benchmark::State& state) { PaintCase(state, kLongSpanDays); }
 BENCHMARK(BM_Paint_longSpan)->Name("paint/long_span");
+
+// A screen at 200 %: four times the pixels, against the same paint at 100 %.
+void BM_Scale_one(benchmark::State& state) { PaintCase(state, kWorstSpanDays, 1); }
+BENCHMARK(BM_Scale_one)->Name("paint_2x/baseline");
+
+void BM_Scale_two(benchmark::State& state) { PaintCase(state, kWorstSpanDays, 2); }
+BENCHMARK(BM_Scale_two)->Name("paint_2x/worst_2046_points");
 
 void BM_Paint_fill(benchmark::State& state)
 {
@@ -112,5 +121,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     SetRatioGoal("paint/worst_2046_points", 3.0);
+    SetRatioGoal("paint_2x/worst_2046_points", 4.5);
     return RunBenchmarksWithRatios(argc, argv);
 }

@@ -219,13 +219,6 @@ void CGraphModel::UpdateLayout(const RECT& client)
     else m_yScale = 1.0;
 }
 
-POINT CGraphModel::DataToPixel(double x, double y) const
-{
-    const int64_t px = int64_t{m_origin.x} + tovela::SaturatingTrunc((x - m_xMin) * m_xScale);
-    const int64_t py = int64_t{m_origin.y} - tovela::SaturatingTrunc((y - m_yMin) * m_yScale);
-    return {tovela::ClampToInt32(px), tovela::ClampToInt32(py)};
-}
-
 CGraphModel::Readout CGraphModel::Read() const
 {
     Readout r{m_pointCount, m_x.get(), {m_y[0].get(), m_y[1].get(), m_y[2].get(), m_y[3].get()},

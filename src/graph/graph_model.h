@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "calc/saturate.h"
 #include "platform/gdi/gdi_types.h"
 
 class CGraphModel {
@@ -57,7 +58,13 @@ public:
     // A zero x range keeps the previous x scale; a zero y range gives 1.0.
     void UpdateLayout(const RECT& client);
     // Client pixel of a data point under the last layout; saturates far away.
-    POINT DataToPixel(double x, double y) const;
+    // Inline: the paint maps every point of every curve through it.
+    POINT DataToPixel(double x, double y) const
+    {
+        const int64_t px = int64_t{m_origin.x} + tovela::SaturatingTrunc((x - m_xMin) * m_xScale);
+        const int64_t py = int64_t{m_origin.y} - tovela::SaturatingTrunc((y - m_yMin) * m_yScale);
+        return {tovela::ClampToInt32(px), tovela::ClampToInt32(py)};
+    }
 
     // A read-only look at the data and ranges, for whoever checks the chart.
     struct Readout {

@@ -183,6 +183,39 @@ TEST(Gdi, FontHeightIsTheCellWhenPositiveAndTheEmWhenNegative)
     }
 }
 
+// Texts are measured at 1x and drawn at the device size: at any ratio the
+// glyphs stay inside the cell the measure gave.
+TEST(Gdi, GlyphsAtEveryRatioStayInTheirCell)
+{
+    for (double ratio : {1.0, 1.25, 1.5, 1.75, 2.0, 3.0}) {
+        CFont font;
+        font.CreateFont(12, 0, 0, 0, FW_HEAVY, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, FIXED_PITCH | FF_ROMAN, "ＭＳ ゴシック");
+        Bitmap target(raster::DeviceSize(200, ratio), raster::DeviceSize(30, ratio), 0x00FF00);
+        target.SetRatio(ratio);
+        CDC dc(&target);
+        dc.SelectObject(&font);
+        dc.SetBkMode(TRANSPARENT);
+        std::vector<DrawnText> log;
+        RecordDrawnText(&log);
+        RECT box{0, 0, 200, 30};
+        dc.DrawText("137Cs + 134Cs", &box, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+        RecordDrawnText(nullptr);
+        ASSERT_EQ(log.size(), 1u);
+        const RECT cell = log[0].cell;
+        const raster::Grid g = raster::GridOf(target);
+        int inside = 0, outside = 0;
+        for (int y = 0; y < target.Height(); ++y)
+            for (int x = 0; x < target.Width(); ++x) {
+                if (target.Pixel(x, y) == 0x00FF00) continue;
+                const bool in = x >= g.Edge(cell.left) && x < g.Edge(cell.right) && y >= g.Edge(cell.top) &&
+                                y < g.Edge(cell.bottom);
+                (in ? inside : outside) += 1;
+            }
+        EXPECT_GT(inside, 50) << ratio;
+        EXPECT_EQ(outside, 0) << ratio;
+    }
+}
+
 TEST(Gdi, DrawTextAlignsItsCellAndFillsItWhite)
 {
     Bitmap target(200, 40, 0x00FF00);

@@ -34,10 +34,10 @@ public:
     int Height() const { return m_height; }
     // Device pixels per logical pixel, 1 unless set.
     double Ratio() const { return m_ratio; }
-    void SetRatio(double ratio) { m_ratio = ratio; }
+    void SetRatio(double ratio);
     // The logical size the bitmap stands for.
-    int LogicalWidth() const;
-    int LogicalHeight() const;
+    int LogicalWidth() const { return m_ratio == 1.0 ? m_width : m_logicalWidth; }
+    int LogicalHeight() const { return m_ratio == 1.0 ? m_height : m_logicalHeight; }
     uint32_t* Bits() { return m_pixels.data(); }
     const uint32_t* Bits() const { return m_pixels.data(); }
     // 0x00RRGGBB; outside the bitmap reads 0.
@@ -49,6 +49,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     double m_ratio = 1.0;
+    int m_logicalWidth = 0, m_logicalHeight = 0;
     std::vector<uint32_t> m_pixels;
 };
 

@@ -61,6 +61,10 @@ Face Realise(const FaceSpec& spec, double ratio)
         // taller than their em, so a 12-pixel cell holds an 11-pixel em.
         const int cell = std::max(1, static_cast<int>(std::lround(spec.height * ratio)));
         int px = std::min(cell, 1024);
+        // At a fractional ratio a rounded-up em would run wider than the
+        // text's cell, which is measured at 1x: no more than the 1x em scaled.
+        if (ratio != 1.0)
+            px = std::min(px, std::max(1, static_cast<int>(std::floor(Realise(spec, 1.0).font.pixelSize() * ratio))));
         for (; px > 1; --px) {
             f.setPixelSize(px);
             if (QFontMetrics(f).height() <= cell) break;
@@ -271,6 +275,7 @@ int CDC::SelectClipRgn(CRgn* region)
 {
     m_hasClip = region != nullptr;
     if (region) m_clip = region->m_rect;
+    m_clipCache = {};
     return 1;
 }
 
@@ -304,11 +309,16 @@ Bitmap* CDC::Surface()
 RECT CDC::ClipRect()
 {
     Bitmap* s = Surface();
+    // Asked for on every line: worked out again only when something changed.
+    if (s && s == m_clipCache.surface && s->LogicalWidth() == m_clipCache.width &&
+        s->LogicalHeight() == m_clipCache.height)
+        return m_clipCache.rect;
     RECT r{0, 0, s ? s->LogicalWidth() : 0, s ? s->LogicalHeight() : 0};
     if (m_hasClip) {
         r = {std::max(r.left, m_clip.left), std::max(r.top, m_clip.top),
              std::min(r.right, m_clip.right), std::min(r.bottom, m_clip.bottom)};
     }
+    if (s) m_clipCache = {s, s->LogicalWidth(), s->LogicalHeight(), r};
     return r;
 }
 
@@ -325,9 +335,22 @@ POINT CDC::MoveTo(int x, int y)
     return old;
 }
 
-BOOL CDC::LineTo(int x, int y)
+BOOL CDC::DrawLineTo(int x, int y)
 {
     Bitmap* s = Surface();
+    // A step to a neighbouring pixel draws only the start pixel: most steps
+    // of a curve with more points than columns.
+    if (s && m_pen && s->Ratio() == 1.0 && m_pen->m_pen.style != PS_DOT && m_pen->m_pen.width <= 1 &&
+        std::abs(int64_t{x} - m_pos.x) <= 1 && std::abs(int64_t{y} - m_pos.y) <= 1) {
+        const RECT c = ClipRect();
+        if (m_pos.x >= c.left && m_pos.x < c.right && m_pos.y >= c.top && m_pos.y < c.bottom) {
+            s->Bits()[static_cast<size_t>(m_pos.y) * static_cast<size_t>(s->Width()) + static_cast<size_t>(m_pos.x)] =
+                0xFF000000u | m_pen->m_pen.rgb;
+            m_dotPhase = (m_dotPhase + 1) % 6;
+            m_pos = {x, y};
+            return TRUE;
+        }
+    }
     // The text background colour is never set: white, as a new device context has it.
     static constexpr uint32_t kBackground = 0xFFFFFF;
     if (s && m_pen)
@@ -491,6 +514,12 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int
     if (dy < 0) { sy -= dy; h += dy; dy = 0; }
     w = std::min({w, int64_t{src->Width()} - sx, int64_t{dst->Width()} - dx});
     h = std::min({h, int64_t{src->Height()} - sy, int64_t{dst->Height()} - dy});
+    if (w <= 0 || h <= 0) return TRUE;
+    if (w == src->Width() && w == dst->Width()) {
+        // Whole rows of bitmaps of one width: one run of memory.
+        std::copy(src->Bits() + sy * w, src->Bits() + (sy + h) * w, dst->Bits() + dy * w);
+        return TRUE;
+    }
     for (int64_t row = 0; row < h; ++row) {
         const uint32_t* from = src->Bits() + (sy + row) * src->Width() + sx;
         uint32_t* to = dst->Bits() + (dy + row) * dst->Width() + dx;

@@ -137,7 +137,13 @@ public:
     int SetBkMode(int mode);
     POINT MoveTo(int x, int y);
     POINT MoveTo(POINT p) { return MoveTo(p.x, p.y); }
-    BOOL LineTo(int x, int y);
+    BOOL LineTo(int x, int y)
+    {
+        // A line to where it starts covers nothing (its one point is the end,
+        // left out): a curve has many of them where points share a pixel.
+        if (x == m_pos.x && y == m_pos.y) return TRUE;
+        return DrawLineTo(x, y);
+    }
     BOOL LineTo(POINT p) { return LineTo(p.x, p.y); }
     BOOL Rectangle(int left, int top, int right, int bottom);
     SIZE GetTextExtent(const std::string& text) const;
@@ -150,6 +156,7 @@ protected:
 
 private:
     Bitmap* Surface();
+    BOOL DrawLineTo(int x, int y);
     RECT ClipRect();
     int CurrentFace() const;
 
@@ -163,6 +170,12 @@ private:
     CBitmap* m_bitmap = nullptr;
     bool m_hasClip = false;
     RECT m_clip{0, 0, 0, 0};
+    // ClipRect's last answer and what it was worked out from.
+    struct ClipCache {
+        const Bitmap* surface = nullptr;
+        int width = -1, height = -1;
+        RECT rect{0, 0, 0, 0};
+    } m_clipCache;
     COLORREF m_textColour = 0x000000;
     int m_bkMode = OPAQUE;
     POINT m_pos{0, 0};

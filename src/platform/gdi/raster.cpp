@@ -44,8 +44,12 @@ void Bitmap::SetPixel(int x, int y, uint32_t rgb)
     m_pixels[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)] = 0xFF000000u | rgb;
 }
 
-int Bitmap::LogicalWidth() const { return raster::LogicalSize(m_width, m_ratio); }
-int Bitmap::LogicalHeight() const { return raster::LogicalSize(m_height, m_ratio); }
+void Bitmap::SetRatio(double ratio)
+{
+    m_ratio = ratio;
+    m_logicalWidth = raster::LogicalSize(m_width, ratio);
+    m_logicalHeight = raster::LogicalSize(m_height, ratio);
+}
 
 void Bitmap::Fill(uint32_t rgb)
 {
@@ -68,6 +72,7 @@ int64_t Grid::Pen(int64_t v) const
 
 Grid GridOf(const Bitmap& bmp)
 {
+    if (bmp.Ratio() == 1.0) return {1.0, 1, true};
     const double r = bmp.Ratio() > 0 && std::isfinite(bmp.Ratio()) ? bmp.Ratio() : 1.0;
     const int k = std::max(1, static_cast<int>(std::lround(r)));
     return {r, k, r == k};
@@ -261,7 +266,8 @@ void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, i
         excludeEnd = nx1 == x1 && ny1 == y1;
         x0 = std::llround(fx0); y0 = std::llround(fy0); x1 = nx1; y1 = ny1;
     }
-    if (const Grid g = GridOf(bmp); g.ratio != 1.0) {
+    if (bmp.Ratio() != 1.0) {
+        const Grid g = GridOf(bmp);
         ScaledLine(bmp, g, c, pen, x0, y0, x1, y1, excludeEnd, dotPhase, gapRgb);
         return;
     }
@@ -292,6 +298,24 @@ void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, i
     const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
     int64_t err = dx + dy;
     int phase = dotPhase ? *dotPhase : 0;
+    if (pen.style != PS_DOT && pen.width <= 1 && excludeEnd && std::min(x0, x1) >= c.left &&
+        std::max(x0, x1) < c.right && std::min(y0, y1) >= c.top && std::max(y0, y1) < c.bottom) {
+        // The curves' many short segments: inside the clip, no pixel needs
+        // its own test.
+        uint32_t* const bits = bmp.Bits();
+        const size_t stride = static_cast<size_t>(bmp.Width());
+        const uint32_t value = 0xFF000000u | pen.rgb;
+        int64_t n = 0;
+        while (x0 != x1 || y0 != y1) {
+            bits[static_cast<size_t>(y0) * stride + static_cast<size_t>(x0)] = value;
+            ++n;
+            const int64_t e2 = 2 * err;
+            if (e2 >= dy) { err += dy; x0 += sx; }
+            if (e2 <= dx) { err += dx; y0 += sy; }
+        }
+        if (dotPhase) *dotPhase = static_cast<int>((phase + n) % 6);
+        return;
+    }
     for (;;) {
         const bool atEnd = x0 == x1 && y0 == y1;
         if (atEnd && excludeEnd) break;
@@ -319,6 +343,11 @@ void FillRect(Bitmap& bmp, const RECT& clip, RECT r, uint32_t rgb)
     }
     const int left = std::max(r.left, c.left), right = std::min(r.right, c.right);
     const int top = std::max(r.top, c.top), bottom = std::min(r.bottom, c.bottom);
+    if (left == 0 && right == bmp.Width() && top < bottom) {
+        uint32_t* first = bmp.Bits() + static_cast<size_t>(top) * static_cast<size_t>(bmp.Width());
+        std::fill(first, first + static_cast<size_t>(bottom - top) * static_cast<size_t>(bmp.Width()), 0xFF000000u | rgb);
+        return;
+    }
     for (int y = top; y < bottom; ++y) {
         uint32_t* row = bmp.Bits() + static_cast<size_t>(y) * static_cast<size_t>(bmp.Width());
         std::fill(row + left, row + std::max(left, right), 0xFF000000u | rgb);
@@ -330,7 +359,9 @@ void Rectangle(Bitmap& bmp, const RECT& clip, const Pen* pen, const uint32_t* fi
     if (r.right <= r.left || r.bottom <= r.top) return;
     // Between a fractional ratio's pen pixels lie device pixels no pen covers:
     // the whole area is filled first and the outline drawn over it.
-    const bool fillAll = bmp.Ratio() != 1.0 && pen;
+    // Filling the whole area under a solid outline also makes one run of
+    // memory of a rectangle as wide as the bitmap (the chart's background).
+    const bool fillAll = pen != nullptr && pen->style != PS_DOT;
     if (fill && fillAll) FillRect(bmp, clip, r, *fill);
     else if (fill) FillRect(bmp, clip, {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, *fill);
     if (!pen) return;
