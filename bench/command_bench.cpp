@@ -100,6 +100,21 @@ void BM_Command_ClickToPixels(benchmark::State& state)
 }
 BENCHMARK(BM_Command_ClickToPixels)->Name("command/click_to_pixels");
 
+// The chart's part of the above: its repaint alone, no calculation.
+void BM_Command_RepaintOnly(benchmark::State& state)
+{
+    TypeWorstCase();
+    CalcButton()->click();
+    QApplication::processEvents();
+    QWidget* chart = g_dlg->GetDlgItem(IDC_GRAPH);
+    for (auto _ : state) {
+        chart->update();
+        QApplication::processEvents();
+    }
+    state.counters["points"] = g_dlg->Graph()->Read().pointCount;
+}
+BENCHMARK(BM_Command_RepaintOnly)->Name("command/chart_repaint");
+
 void BM_Command_baseline(benchmark::State& state)
 {
     const SamplingPlan plan = PlanSampling(kSpanDays);

@@ -27,8 +27,12 @@ SamplingPlan PlanSampling(double spanDays)
 std::string FormatValue(const char* format, double value)
 {
     if (!std::isfinite(value)) return kUndefinedValueText;
-    const int len = std::snprintf(nullptr, 0, format, value);
+    // One formatting pass for every ordinary value; a longer one (up to 1e308
+    // in full) is formatted again into a buffer of its size.
+    char local[128];
+    const int len = std::snprintf(local, sizeof local, format, value);
     if (len <= 0) return {};
+    if (static_cast<size_t>(len) < sizeof local) return std::string(local, static_cast<size_t>(len));
     std::vector<char> buf(static_cast<size_t>(len) + 1);
     std::snprintf(buf.data(), buf.size(), format, value);
     return std::string(buf.data(), static_cast<size_t>(len));

@@ -1,6 +1,8 @@
 // The calculation command as the user runs it: fields typed, 「計算」 pressed.
 #include <QEvent>
 #include <QFontMetrics>
+#include <QPaintEvent>
+#include <QRegion>
 #include <limits>
 #include <map>
 
@@ -85,10 +87,14 @@ class PaintCounter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint) ++counts[watched];
+        if (event->type() == QEvent::Paint) {
+            ++counts[watched];
+            painted[watched] += static_cast<QPaintEvent*>(event)->region();
+        }
         return false;
     }
     std::map<QObject*, int> counts;
+    std::map<QObject*, QRegion> painted;
 };
 
 TEST_F(CalculationCommandTest, OnlyWidgetsWhoseContentChangedRepaint)
@@ -100,6 +106,7 @@ TEST_F(CalculationCommandTest, OnlyWidgetsWhoseContentChangedRepaint)
     PaintCounter counter;
     for (int id : results) Item(id)->installEventFilter(&counter);
     Item(IDC_GRAPH)->installEventFilter(&counter);
+    m_dlg->GetSafeHwnd()->installEventFilter(&counter);
 
     struct Step {
         const char* what;
@@ -114,12 +121,20 @@ TEST_F(CalculationCommandTest, OnlyWidgetsWhoseContentChangedRepaint)
     for (const Step& s : steps) {
         if (s.typed) Type(s.calcYearField, s.typed);
         counter.counts.clear();
+        counter.painted.clear();
         Click(IDC_CALC);
         QApplication::processEvents();
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(counter.counts[Item(results[i])] > 0, s.repainted[i]) << s.what << ", control " << results[i];
         }
         EXPECT_EQ(counter.counts[Item(IDC_GRAPH)], 1) << s.what;
+        // The window itself paints only beneath texts that changed, never
+        // beneath the chart, which covers its own area.
+        const QRegion beneath = counter.painted[m_dlg->GetSafeHwnd()];
+        EXPECT_FALSE(beneath.intersects(Item(IDC_GRAPH)->geometry())) << s.what;
+        if (!s.repainted[0] && !s.repainted[1] && !s.repainted[2]) {
+            EXPECT_TRUE(beneath.isEmpty()) << s.what;
+        }
     }
 }
 

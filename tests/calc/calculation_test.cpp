@@ -71,4 +71,28 @@ TEST(ResultTexts, UndefinedValuesShowOneFixedText)
     EXPECT_EQ(FormatValue("%4.2f", 0.5), "0.50");
 }
 
+// Huge activities print every digit, however long the text gets.
+TEST(ResultTexts, LongNumbersKeepEveryDigit)
+{
+    struct Row {
+        double value;
+        size_t length;
+        const char* begins;
+        const char* ends;
+    } rows[] = {
+        {1e120, 125, "999999999999", "056.0000"},
+        {1e121, 127, "100000000000", "216.0000"},
+        {1e122, 128, "100000000000", "536.0000"},
+        {1e123, 128, "999999999999", "376.0000"},
+        {-1.7e308, 315, "-16999999999999999388", "632.0000"},
+    };
+    for (const Row& r : rows) {
+        const std::string t = FormatValue("%4.4f", r.value);
+        EXPECT_EQ(t.size(), r.length) << r.value;
+        EXPECT_EQ(t.rfind(r.begins, 0), 0u) << t;
+        EXPECT_EQ(t.substr(t.size() - std::string(r.ends).size()), r.ends) << t;
+        EXPECT_EQ(t.find('\0'), std::string::npos) << r.value;
+    }
+}
+
 } // namespace

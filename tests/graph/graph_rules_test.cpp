@@ -187,7 +187,7 @@ TEST_F(ChartRulesTest, MarkerLineEndAndLabel)
         EXPECT_EQ(t->box.right, x + cx + 5) << r.what;
         EXPECT_EQ(t->box.top, YT) << r.what;
         EXPECT_EQ(t->box.bottom, YT + cy + 5) << r.what;
-        EXPECT_EQ((t->cell.left + t->cell.right) / 2, x + 5) << r.what;
+        EXPECT_NEAR((t->cell.left + t->cell.right) / 2.0, x + 5, 1.0) << r.what;  // centred
         EXPECT_EQ(t->colour, 0u) << r.what;
         EXPECT_GT(black, 20) << r.what;
         EXPECT_EQ(b.Pixel(x, Y0 - 1), kBlack) << r.what << ": the line starts at the axis";

@@ -24,7 +24,13 @@ CWnd::~CWnd()
 void CWnd::SubclassWindow(QWidget* widget)
 {
     m_hWnd = widget;
-    if (auto* host = dynamic_cast<HostWidget*>(widget)) host->SetHandler(this);
+    if (auto* host = dynamic_cast<HostWidget*>(widget)) {
+        host->SetHandler(this);
+        // A control that paints itself covers its whole client area (the
+        // chart copies its picture in one transfer): nothing beneath it needs
+        // repainting when it changes.
+        host->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 }
 
 void CWnd::SetWindowText(const std::string& text)
