@@ -23,6 +23,7 @@
 #include "calc/day_number.h"
 #include "platform/system/system.h"
 #include "res/resource.h"
+#include "pow_floor.h"
 
 namespace {
 
@@ -119,13 +120,7 @@ void BM_Command_baseline(benchmark::State& state)
 {
     const SamplingPlan plan = PlanSampling(kSpanDays);
     for (auto _ : state) {
-        double sum = 0;
-        for (int i = 0; i < plan.pointCount; ++i) {
-            const double s = static_cast<double>(i * plan.stepDays);
-            sum += std::pow(0.5, s / HalfLifeCs137Days);
-            sum += std::pow(0.5, s / HalfLifeCs134Days);
-        }
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(PowFloor(plan));
     }
     state.counters["points"] = plan.pointCount;
 }

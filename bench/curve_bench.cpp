@@ -10,6 +10,7 @@
 #include "calc/calculation.h"
 #include "calc/decay_model.h"
 #include "graph/graph_model.h"
+#include "pow_floor.h"
 
 namespace {
 
@@ -36,13 +37,7 @@ void BM_Curves_baseline(benchmark::State& state)
 {
     const SamplingPlan plan = PlanSampling(static_cast<double>(state.range(0)));
     for (auto _ : state) {
-        double sum = 0;
-        for (int i = 0; i < plan.pointCount; ++i) {
-            const double s = static_cast<double>(i * plan.stepDays);
-            sum += std::pow(0.5, s / HalfLifeCs137Days);
-            sum += std::pow(0.5, s / HalfLifeCs134Days);
-        }
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(PowFloor(plan));
     }
     state.counters["points"] = plan.pointCount;
 }

@@ -5,6 +5,7 @@
 
 #include "calc/calculation.h"
 #include "graph/graph_view.h"
+#include "support/chart_paint.h"
 
 namespace {
 
@@ -55,16 +56,7 @@ protected:
         m_view.Rescale(FALSE);
     }
 
-    Bitmap Paint()
-    {
-        Bitmap out(kW, kH, 0x123456);
-        CDC dc(&out);
-        m_texts.clear();
-        RecordDrawnText(&m_texts);
-        m_view.Paint(dc);
-        RecordDrawnText(nullptr);
-        return out;
-    }
+    Bitmap Paint() { return PaintRecordingTexts(m_view, kW, kH, &m_texts); }
 
     // The off-screen picture for a screen at `ratio`, recording the texts.
     Bitmap Render(double ratio)

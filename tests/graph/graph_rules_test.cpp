@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graph/graph_view.h"
+#include "support/chart_paint.h"
 
 namespace {
 
@@ -37,12 +38,7 @@ protected:
 
     Bitmap Paint()
     {
-        Bitmap out(kW, kH, 0x123456);
-        CDC dc(&out);
-        m_texts.clear();
-        RecordDrawnText(&m_texts);
-        m_view.Paint(dc);
-        RecordDrawnText(nullptr);
+        Bitmap out = PaintRecordingTexts(m_view, kW, kH, &m_texts);
         m_g = m_view.Read();
         return out;
     }
