@@ -128,7 +128,7 @@ int ReadPresetFile(const std::string& path)
         if (!std::isfinite(entry.ratio137) || !std::isfinite(entry.ratio134)) continue;
         g_presets[count++] = entry;
     }
-    // A file written for the Windows program is in code page 932.
+    // A file that is not UTF-8 is taken as Shift-JIS (code page 932).
     if (!utf8.Valid()) {
         for (int i = 0; i < count; ++i) {
             const std::string name = tovela::sys::Cp932ToUtf8(g_presets[i].name);
