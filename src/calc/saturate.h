@@ -2,6 +2,7 @@
 // Conversions from real to 32-bit integer that never reach undefined behaviour:
 // values beyond the int32 range clamp to its ends, NaN gives 0.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -9,12 +10,12 @@
 namespace tovela {
 
 // Toward zero, like a C cast, but saturating.
+// Clamping first gives the same result for every value, and without a
+// branch: the chart maps every point of its curves through here.
 inline int32_t SaturatingTrunc(double v)
 {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483648.0) return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483649.0) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(v);
+    const double inRange = std::min(std::max(v, -2147483648.0), 2147483647.0);
+    return v == v ? static_cast<int32_t>(inRange) : 0;
 }
 
 // Toward zero into 64 bits, saturating near the int64 range; NaN gives 0.

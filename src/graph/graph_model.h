@@ -57,13 +57,25 @@ public:
     // Places the plot area in a client rectangle and sets the pixel scales.
     // A zero x range keeps the previous x scale; a zero y range gives 1.0.
     void UpdateLayout(const RECT& client);
-    // Client pixel of a data point under the last layout; saturates far away.
-    // Inline: the paint maps every point of every curve through it.
+    // Client pixels of data under the last layout; saturate far away. A copy
+    // for a loop over many points: the compiler keeps it in registers.
+    struct PixelMap {
+        int originX, originY;
+        double xMin, yMin, xScale, yScale;
+        int X(double x) const
+        {
+            return tovela::ClampToInt32(int64_t{originX} + tovela::SaturatingTrunc((x - xMin) * xScale));
+        }
+        int Y(double y) const
+        {
+            return tovela::ClampToInt32(int64_t{originY} - tovela::SaturatingTrunc((y - yMin) * yScale));
+        }
+    };
+    PixelMap Mapping() const { return {m_origin.x, m_origin.y, m_xMin, m_yMin, m_xScale, m_yScale}; }
     POINT DataToPixel(double x, double y) const
     {
-        const int64_t px = int64_t{m_origin.x} + tovela::SaturatingTrunc((x - m_xMin) * m_xScale);
-        const int64_t py = int64_t{m_origin.y} - tovela::SaturatingTrunc((y - m_yMin) * m_yScale);
-        return {tovela::ClampToInt32(px), tovela::ClampToInt32(py)};
+        const PixelMap map = Mapping();
+        return {map.X(x), map.Y(y)};
     }
 
     // A read-only look at the data and ranges, for whoever checks the chart.

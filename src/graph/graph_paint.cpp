@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "calc/calculation.h"
 #include "calc/saturate.h"
@@ -151,7 +152,8 @@ Bitmap CGraphView::RenderBitmap(double ratio)
             mem.MoveTo(X0, py);
             mem.LineTo(XR, py);
             if (!labelled) return;
-            const std::string text = FormatValue("%4.2f", v);
+            std::string text;
+            AppendFixed(&text, v, 2);  // as "%4.2f" prints it, without printf
             const SIZE ext = mem.GetTextExtent(text);
             RECT box = MakeRect(L + 4, int64_t{py} - ext.cy / 2 - 2, int64_t{L} + 4 + ext.cx, int64_t{py} + ext.cy / 2 + 2);
             mem.DrawText(text, &box, DT_SINGLELINE | DT_RIGHT | DT_BOTTOM);
@@ -168,7 +170,8 @@ Bitmap CGraphView::RenderBitmap(double ratio)
             mem.MoveTo(px, Y0);
             mem.LineTo(px, YT);
             if (!labelled) return;
-            const std::string text = FormatValue("%4.2f", v);
+            std::string text;
+            AppendFixed(&text, v, 2);  // as "%4.2f" prints it, without printf
             const SIZE ext = mem.GetTextExtent(text);
             const int64_t b = std::min<int64_t>(int64_t{B} - 2, int64_t{Y0} + ext.cy + 2);
             RECT box = MakeRect(int64_t{px} - ext.cx / 2 - 2, b - ext.cy, int64_t{px} + ext.cx / 2 + 2, b);
@@ -182,24 +185,32 @@ Bitmap CGraphView::RenderBitmap(double ratio)
             mem.SelectObject(&gridPen);
         }
 
+        // The points inside the x range and their columns, shared by the series.
+        const PixelMap map = Mapping();
+        std::vector<std::pair<int, int>> columns;
+        if (m_x) {
+            columns.reserve(static_cast<size_t>(std::max(m_pointCount, 0)));
+            const double* const x = m_x.get();
+            const double xMax = m_xMax;
+            for (int j = 0; j < m_pointCount; ++j)
+                if (map.xMin <= x[j] && x[j] <= xMax) columns.emplace_back(j, map.X(x[j]));
+        }
+        std::vector<POINT> points(columns.size());
         for (int i = 0; i < kSeriesCount; ++i) {
-            if (!m_seriesVisible[i] || !m_y[i] || !m_x) continue;
+            if (!m_seriesVisible[i] || !m_y[i] || columns.empty()) continue;
             mem.SelectObject(&seriesPen[i]);
-            bool started = false;
-            for (int j = 0; j < m_pointCount; ++j) {
-                const double x = m_x[j];
-                if (!(m_xMin <= x && x <= m_xMax)) continue;
-                const POINT p = DataToPixel(x, m_y[i][j]);
-                if (!started) {
-                    mem.MoveTo(p);
-                    started = true;
-                } else {
-                    mem.LineTo(p);
-                }
-                if (m_showPointMarks) {
-                    DrawCrossMark(mem, p.x, p.y, 2);
-                    mem.MoveTo(p);
-                }
+            const double* const y = m_y[i].get();
+            for (size_t k = 0; k < columns.size(); ++k) points[k] = {columns[k].second, map.Y(y[columns[k].first])};
+            mem.MoveTo(points[0]);
+            if (!m_showPointMarks) {
+                mem.PolylineTo(points.data() + 1, static_cast<int>(points.size()) - 1);
+                continue;
+            }
+            // Each point's cross; the curve goes on from the point itself.
+            for (size_t k = 0; k < points.size(); ++k) {
+                if (k > 0) mem.LineTo(points[k]);
+                DrawCrossMark(mem, points[k].x, points[k].y, 2);
+                mem.MoveTo(points[k]);
             }
         }
 

@@ -353,4 +353,23 @@ TEST(GraphLayout, YPixelsTruncateTowardZero)
     for (const Row& r : rows) EXPECT_EQ(g.DataToPixel(5.0, r.y).y, r.py) << r.y;
 }
 
+// Far-off points: the conversion to a pixel truncates toward zero up to the
+// ends of the int32 range and stops there; NaN gives 0.
+TEST(GraphLayout, PixelOffsetsSaturateAtTheInt32Ends)
+{
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double v;
+        int32_t expected;
+    } rows[] = {
+        {0.0, 0},           {-0.0, 0},          {0.99, 0},          {-0.99, 0},
+        {2147483646.5, kMax - 1}, {2147483647.0, kMax}, {2147483647.99, kMax}, {2147483648.0, kMax},
+        {1e300, kMax},      {inf, kMax},        {-2147483647.5, kMin + 1}, {-2147483648.0, kMin},
+        {-2147483648.99, kMin}, {-2147483649.0, kMin}, {-1e300, kMin}, {-inf, kMin},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+    };
+    for (const auto& r : rows) EXPECT_EQ(tovela::SaturatingTrunc(r.v), r.expected) << r.v;
+}
+
 } // namespace

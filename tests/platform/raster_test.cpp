@@ -39,6 +39,9 @@ TEST(Raster, PrimitivesMatchReferencePictures)
         {"a diagonal leaves out its end point too",
          [](CDC& dc) { dc.MoveTo(0, 0); dc.LineTo(4, 4); },
          {"#.......", ".#......", "..#.....", "...#....", "........", "........"}},
+        {"a line to where it starts draws nothing, also after one-pixel steps",
+         [](CDC& dc) { dc.MoveTo(6, 4); dc.LineTo(6, 4); dc.MoveTo(1, 1); dc.LineTo(2, 2); dc.LineTo(3, 2); dc.LineTo(3, 2); },
+         {"........", ".#......", "..#.....", "........", "........", "........"}},
         {"rectangle outline on columns L..R-1 and rows T..B-1, inside filled",
          [](CDC& dc) { dc.Rectangle(1, 1, 6, 5); },
          {"........", ".#####..", ".#ooo#..", ".#ooo#..", ".#####..", "........"}},
@@ -122,6 +125,51 @@ TEST(Raster, WidePenCoversTwoRows)
     dc.MoveTo(1, 2);
     dc.LineTo(4, 2);
     EXPECT_EQ(Picture(target), (std::vector<std::string>{"......", "####..", "####..", "......", "......"}));
+}
+
+// A curve goes out as one PolylineTo: it must leave the pixels, the current
+// position and a dotted pen's pattern exactly as a LineTo to each point does,
+// for repeated points, one-pixel steps, jumps, and points outside the clip.
+TEST(Gdi, PolylineToDrawsWhatLineToDraws)
+{
+    const std::vector<POINT> curve = {{2, 2}, {2, 2}, {3, 2}, {4, 3}, {4, 3}, {5, 3}, {9, 8}, {10, 8}, {11, 9}, {12, 9},
+                                      {-3, 0}, {0, 1}, {1, 1}, {1, 2}, {4, 9}, {5, 9}, {6, 8}, {8, 5}, {8, 6}, {8, 6}};
+    const struct {
+        int style, width;
+        double ratio;
+    } pens[] = {{PS_SOLID, 1, 1.0}, {PS_DOT, 1, 1.0}, {PS_SOLID, 2, 1.0}, {PS_SOLID, 1, 2.0}, {PS_DOT, 1, 1.5}};
+    for (const auto& pen : pens) {
+        auto draw = [&](bool asPolyline) {
+            Bitmap target(static_cast<int>(12 * pen.ratio), static_cast<int>(10 * pen.ratio), 0xFFFFFF);
+            target.SetRatio(pen.ratio);
+            CDC dc(&target);
+            CRgn clip;
+            const RECT r{1, 1, 11, 9};
+            clip.CreateRectRgnIndirect(&r);
+            dc.SelectClipRgn(&clip);
+            CPen p;
+            p.CreatePen(pen.style, pen.width, RGB(0, 0, 0));
+            dc.SelectObject(&p);
+            dc.MoveTo(curve[0]);
+            if (asPolyline) {
+                dc.PolylineTo(curve.data() + 1, static_cast<int>(curve.size()) - 1);
+            } else {
+                for (size_t k = 1; k < curve.size(); ++k) dc.LineTo(curve[k]);
+            }
+            std::vector<std::string> pictures = Picture(target);
+            // Where the curve ends and how far a dotted pattern got show in
+            // a dotted line that goes on from there.
+            CPen dotted;
+            dotted.CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+            dc.SelectObject(&dotted);
+            dc.LineTo(8, 1);
+            for (std::string& row : Picture(target)) pictures.push_back(std::move(row));
+            dc.SelectClipRgn(nullptr);
+            return pictures;
+        };
+        EXPECT_EQ(draw(true), draw(false)) << "style " << pen.style << ", width " << pen.width << ", ratio "
+                                           << pen.ratio;
+    }
 }
 
 TEST(Gdi, LiveObjectCountFollowsCreateAndDelete)

@@ -335,22 +335,39 @@ POINT CDC::MoveTo(int x, int y)
     return old;
 }
 
+BOOL CDC::PolylineTo(const POINT* points, int count)
+{
+    if (!points || count <= 0) return FALSE;
+    Bitmap* s = Surface();
+    if (!s || !m_pen || s->Ratio() != 1.0 || m_pen->m_pen.style == PS_DOT || m_pen->m_pen.width > 1) {
+        for (int k = 0; k < count; ++k) LineTo(points[k]);
+        return TRUE;
+    }
+    // A curve has more points than columns: most steps go to the same or a
+    // neighbouring pixel, and such a step draws just its start pixel.
+    const RECT c = ClipRect();
+    uint32_t* const bits = s->Bits();
+    const size_t stride = static_cast<size_t>(s->Width());
+    const uint32_t value = 0xFF000000u | m_pen->m_pen.rgb;
+    for (int k = 0; k < count; ++k) {
+        const POINT p = points[k];
+        const int64_t dx = int64_t{p.x} - m_pos.x, dy = int64_t{p.y} - m_pos.y;
+        if (dx == 0 && dy == 0) continue;
+        if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 && m_pos.x >= c.left && m_pos.x < c.right &&
+            m_pos.y >= c.top && m_pos.y < c.bottom) {
+            bits[static_cast<size_t>(m_pos.y) * stride + static_cast<size_t>(m_pos.x)] = value;
+            m_dotPhase = (m_dotPhase + 1) % 6;
+            m_pos = p;
+            continue;
+        }
+        DrawLineTo(p.x, p.y);
+    }
+    return TRUE;
+}
+
 BOOL CDC::DrawLineTo(int x, int y)
 {
     Bitmap* s = Surface();
-    // A step to a neighbouring pixel draws only the start pixel: most steps
-    // of a curve with more points than columns.
-    if (s && m_pen && s->Ratio() == 1.0 && m_pen->m_pen.style != PS_DOT && m_pen->m_pen.width <= 1 &&
-        std::abs(int64_t{x} - m_pos.x) <= 1 && std::abs(int64_t{y} - m_pos.y) <= 1) {
-        const RECT c = ClipRect();
-        if (m_pos.x >= c.left && m_pos.x < c.right && m_pos.y >= c.top && m_pos.y < c.bottom) {
-            s->Bits()[static_cast<size_t>(m_pos.y) * static_cast<size_t>(s->Width()) + static_cast<size_t>(m_pos.x)] =
-                0xFF000000u | m_pen->m_pen.rgb;
-            m_dotPhase = (m_dotPhase + 1) % 6;
-            m_pos = {x, y};
-            return TRUE;
-        }
-    }
     // The text background colour is never set: white, as a new device context has it.
     static constexpr uint32_t kBackground = 0xFFFFFF;
     if (s && m_pen)

@@ -145,6 +145,8 @@ public:
         return DrawLineTo(x, y);
     }
     BOOL LineTo(POINT p) { return LineTo(p.x, p.y); }
+    // A LineTo to each point in turn, with the checks made once.
+    BOOL PolylineTo(const POINT* points, int count);
     BOOL Rectangle(int left, int top, int right, int bottom);
     SIZE GetTextExtent(const std::string& text) const;
     int DrawText(const std::string& text, RECT* rect, unsigned format);

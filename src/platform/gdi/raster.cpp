@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/gdi/bitmap.h"
 
@@ -9,6 +10,15 @@ namespace {
 // pixel buffer on saves fresh pages (and their faults) on each paint. The
 // program draws on one thread only.
 std::vector<uint32_t> g_spare;
+
+// White and black repeat one byte: the C library's memset outruns a loop of
+// stores by far, and a paint starts with a white bitmap-sized fill.
+void FillPixels(uint32_t* first, size_t count, uint32_t value)
+{
+    const unsigned char byte = static_cast<unsigned char>(value);
+    if (value == byte * 0x01010101u) std::memset(first, byte, count * sizeof(uint32_t));
+    else std::fill(first, first + count, value);
+}
 } // namespace
 
 Bitmap::Bitmap(int width, int height, uint32_t fill)
@@ -53,7 +63,7 @@ void Bitmap::SetRatio(double ratio)
 
 void Bitmap::Fill(uint32_t rgb)
 {
-    std::fill(m_pixels.begin(), m_pixels.end(), 0xFF000000u | rgb);
+    FillPixels(m_pixels.data(), m_pixels.size(), 0xFF000000u | rgb);
 }
 
 namespace raster {
@@ -121,7 +131,7 @@ void FillDevice(Bitmap& bmp, const RECT& d, int64_t x0, int64_t y0, int64_t x1, 
     if (x0 >= x1) return;
     for (int64_t y = y0; y < y1; ++y) {
         uint32_t* row = bmp.Bits() + static_cast<size_t>(y) * static_cast<size_t>(bmp.Width());
-        std::fill(row + x0, row + x1, 0xFF000000u | rgb);
+        FillPixels(row + x0, static_cast<size_t>(x1 - x0), 0xFF000000u | rgb);
     }
 }
 
@@ -273,9 +283,15 @@ void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, i
     }
     // Solid thin axis-parallel lines (grid, axes, frame) as plain spans.
     if (pen.style != PS_DOT && pen.width <= 1 && (y0 == y1 || x0 == x1)) {
+        if (x0 == x1 && y0 == y1 && excludeEnd) return;
+        if (dotPhase) {
+            // Counted as a walked line counts its pixels: a dotted pen that
+            // goes on from here keeps in step.
+            const int64_t walked = std::max(std::llabs(x1 - x0), std::llabs(y1 - y0)) + (excludeEnd ? 0 : 1);
+            *dotPhase = static_cast<int>((*dotPhase + walked) % 6);
+        }
         if (y0 == y1) {
             int64_t from = x0, to = excludeEnd ? x1 + (x1 > x0 ? -1 : 1) : x1;
-            if (x0 == x1 && excludeEnd) return;
             if (from > to) std::swap(from, to);
             if (y0 < c.top || y0 >= c.bottom) return;
             from = std::max<int64_t>(from, c.left);
@@ -345,12 +361,12 @@ void FillRect(Bitmap& bmp, const RECT& clip, RECT r, uint32_t rgb)
     const int top = std::max(r.top, c.top), bottom = std::min(r.bottom, c.bottom);
     if (left == 0 && right == bmp.Width() && top < bottom) {
         uint32_t* first = bmp.Bits() + static_cast<size_t>(top) * static_cast<size_t>(bmp.Width());
-        std::fill(first, first + static_cast<size_t>(bottom - top) * static_cast<size_t>(bmp.Width()), 0xFF000000u | rgb);
+        FillPixels(first, static_cast<size_t>(bottom - top) * static_cast<size_t>(bmp.Width()), 0xFF000000u | rgb);
         return;
     }
     for (int y = top; y < bottom; ++y) {
         uint32_t* row = bmp.Bits() + static_cast<size_t>(y) * static_cast<size_t>(bmp.Width());
-        std::fill(row + left, row + std::max(left, right), 0xFF000000u | rgb);
+        FillPixels(row + left, static_cast<size_t>(std::max(left, right) - left), 0xFF000000u | rgb);
     }
 }
 
