@@ -129,22 +129,25 @@ TEST(Raster, WidePenCoversTwoRows)
 
 // A curve goes out as one PolylineTo: it must leave the pixels, the current
 // position and a dotted pen's pattern exactly as a LineTo to each point does,
-// for repeated points, one-pixel steps, jumps, and points outside the clip.
+// for repeated points, one-pixel steps, jumps, points outside the clip, and
+// at whole and fractional ratios.
 TEST(Gdi, PolylineToDrawsWhatLineToDraws)
 {
-    const std::vector<POINT> curve = {{2, 2}, {2, 2}, {3, 2}, {4, 3}, {4, 3}, {5, 3}, {9, 8}, {10, 8}, {11, 9}, {12, 9},
-                                      {-3, 0}, {0, 1}, {1, 1}, {1, 2}, {4, 9}, {5, 9}, {6, 8}, {8, 5}, {8, 6}, {8, 6}};
+    const std::vector<POINT> curve = {{2, 2}, {2, 2}, {3, 2}, {4, 3}, {4, 3}, {5, 3}, {9, 8}, {10, 8},
+                                      {11, 9}, {12, 9}, {13, 4}, {12, 5}, {11, 6}, {-3, 0}, {0, 1}, {1, 1},
+                                      {1, 2}, {4, 9}, {5, 9}, {6, 8}, {8, 5}, {9, 6}, {9, 6}};
     const struct {
         int style, width;
         double ratio;
     } pens[] = {{PS_SOLID, 1, 1.0}, {PS_DOT, 1, 1.0}, {PS_SOLID, 2, 1.0}, {PS_SOLID, 1, 2.0}, {PS_DOT, 1, 1.5}};
     for (const auto& pen : pens) {
         auto draw = [&](bool asPolyline) {
-            Bitmap target(static_cast<int>(12 * pen.ratio), static_cast<int>(10 * pen.ratio), 0xFFFFFF);
+            // An odd device size: the last logical column and row are cut short.
+            Bitmap target(static_cast<int>(12 * pen.ratio) + 1, static_cast<int>(10 * pen.ratio) + 1, 0xFFFFFF);
             target.SetRatio(pen.ratio);
             CDC dc(&target);
             CRgn clip;
-            const RECT r{1, 1, 11, 9};
+            const RECT r{1, 1, 13, 9};
             clip.CreateRectRgnIndirect(&r);
             dc.SelectClipRgn(&clip);
             CPen p;

@@ -335,33 +335,65 @@ POINT CDC::MoveTo(int x, int y)
     return old;
 }
 
+// A curve has more points than columns: most steps go to the same or a
+// neighbouring pixel, and such a step draws just its start pixel, with
+// `plot` (inside the clip). Longer steps take the general line.
+template <class Plot>
+void CDC::WalkCurve(const POINT* points, int count, const RECT& clip, Plot&& plot)
+{
+    // In locals: the pixel stores could otherwise alias them.
+    POINT pos = m_pos;
+    int phase = m_dotPhase;
+    const RECT c = clip;
+    for (int k = 0; k < count; ++k) {
+        const POINT p = points[k];
+        const int64_t dx = int64_t{p.x} - pos.x, dy = int64_t{p.y} - pos.y;
+        if (dx == 0 && dy == 0) continue;
+        if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 && pos.x >= c.left && pos.x < c.right && pos.y >= c.top &&
+            pos.y < c.bottom) {
+            plot(pos.x, pos.y);
+            // As a LineTo counts it: a sloped step walks a dotted pattern
+            // on, an axis-parallel span leaves it.
+            if (dx != 0 && dy != 0) phase = (phase + 1) % 6;
+            pos = p;
+            continue;
+        }
+        m_pos = pos;
+        m_dotPhase = phase;
+        DrawLineTo(p.x, p.y);
+        pos = m_pos;
+        phase = m_dotPhase;
+    }
+    m_pos = pos;
+    m_dotPhase = phase;
+}
+
 BOOL CDC::PolylineTo(const POINT* points, int count)
 {
     if (!points || count <= 0) return FALSE;
     Bitmap* s = Surface();
-    if (!s || !m_pen || s->Ratio() != 1.0 || m_pen->m_pen.style == PS_DOT || m_pen->m_pen.width > 1) {
+    const raster::Grid g = s ? raster::GridOf(*s) : raster::Grid{1.0, 1, false};
+    if (!g.whole || !m_pen || m_pen->m_pen.style == PS_DOT || m_pen->m_pen.width > 1) {
         for (int k = 0; k < count; ++k) LineTo(points[k]);
         return TRUE;
     }
-    // A curve has more points than columns: most steps go to the same or a
-    // neighbouring pixel, and such a step draws just its start pixel.
-    const RECT c = ClipRect();
     uint32_t* const bits = s->Bits();
     const size_t stride = static_cast<size_t>(s->Width());
     const uint32_t value = 0xFF000000u | m_pen->m_pen.rgb;
-    for (int k = 0; k < count; ++k) {
-        const POINT p = points[k];
-        const int64_t dx = int64_t{p.x} - m_pos.x, dy = int64_t{p.y} - m_pos.y;
-        if (dx == 0 && dy == 0) continue;
-        if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 && m_pos.x >= c.left && m_pos.x < c.right &&
-            m_pos.y >= c.top && m_pos.y < c.bottom) {
-            bits[static_cast<size_t>(m_pos.y) * stride + static_cast<size_t>(m_pos.x)] = value;
-            m_dotPhase = (m_dotPhase + 1) % 6;
-            m_pos = p;
-            continue;
-        }
-        DrawLineTo(p.x, p.y);
+    if (g.pixel == 1) {
+        WalkCurve(points, count, ClipRect(), [=](int x, int y) {
+            bits[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] = value;
+        });
+        return TRUE;
     }
+    // At a whole ratio each logical pixel is a square of device pixels; the
+    // last row and column of a bitmap of odd device size are cut short.
+    const int64_t n = g.pixel, width = s->Width(), height = s->Height();
+    WalkCurve(points, count, ClipRect(), [=](int x, int y) {
+        const int64_t left = x * n, right = std::min(left + n, width), bottom = std::min(y * n + n, height);
+        for (int64_t row = y * n; row < bottom; ++row)
+            std::fill(bits + row * width + left, bits + row * width + right, value);
+    });
     return TRUE;
 }
 

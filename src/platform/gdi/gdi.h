@@ -159,6 +159,8 @@ protected:
 private:
     Bitmap* Surface();
     BOOL DrawLineTo(int x, int y);
+    template <class Plot>
+    void WalkCurve(const POINT* points, int count, const RECT& clip, Plot&& plot);
     RECT ClipRect();
     int CurrentFace() const;
 

@@ -16,7 +16,7 @@ std::vector<uint32_t> g_spare;
 void FillPixels(uint32_t* first, size_t count, uint32_t value)
 {
     const unsigned char byte = static_cast<unsigned char>(value);
-    if (value == byte * 0x01010101u) std::memset(first, byte, count * sizeof(uint32_t));
+    if (count >= 64 && value == byte * 0x01010101u) std::memset(first, byte, count * sizeof(uint32_t));
     else std::fill(first, first + count, value);
 }
 } // namespace
@@ -128,7 +128,12 @@ void FillDevice(Bitmap& bmp, const RECT& d, int64_t x0, int64_t y0, int64_t x1, 
     y0 = std::max<int64_t>(y0, d.top);
     x1 = std::min<int64_t>(x1, d.right);
     y1 = std::min<int64_t>(y1, d.bottom);
-    if (x0 >= x1) return;
+    if (x0 >= x1 || y0 >= y1) return;
+    if (x0 == 0 && x1 == bmp.Width()) {
+        FillPixels(bmp.Bits() + static_cast<size_t>(y0) * static_cast<size_t>(x1),
+                   static_cast<size_t>(y1 - y0) * static_cast<size_t>(x1), 0xFF000000u | rgb);
+        return;
+    }
     for (int64_t y = y0; y < y1; ++y) {
         uint32_t* row = bmp.Bits() + static_cast<size_t>(y) * static_cast<size_t>(bmp.Width());
         FillPixels(row + x0, static_cast<size_t>(x1 - x0), 0xFF000000u | rgb);
@@ -283,15 +288,9 @@ void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, i
     }
     // Solid thin axis-parallel lines (grid, axes, frame) as plain spans.
     if (pen.style != PS_DOT && pen.width <= 1 && (y0 == y1 || x0 == x1)) {
-        if (x0 == x1 && y0 == y1 && excludeEnd) return;
-        if (dotPhase) {
-            // Counted as a walked line counts its pixels: a dotted pen that
-            // goes on from here keeps in step.
-            const int64_t walked = std::max(std::llabs(x1 - x0), std::llabs(y1 - y0)) + (excludeEnd ? 0 : 1);
-            *dotPhase = static_cast<int>((*dotPhase + walked) % 6);
-        }
         if (y0 == y1) {
             int64_t from = x0, to = excludeEnd ? x1 + (x1 > x0 ? -1 : 1) : x1;
+            if (x0 == x1 && excludeEnd) return;
             if (from > to) std::swap(from, to);
             if (y0 < c.top || y0 >= c.bottom) return;
             from = std::max<int64_t>(from, c.left);
