@@ -185,22 +185,23 @@ Bitmap CGraphView::RenderBitmap(double ratio)
             mem.SelectObject(&gridPen);
         }
 
-        // The points inside the x range and their columns, shared by the series.
+        // The points inside the x range; their columns serve every series.
         const PixelMap map = Mapping();
-        std::vector<std::pair<int, int>> columns;
+        std::vector<int> inRange;
         if (m_x) {
-            columns.reserve(static_cast<size_t>(std::max(m_pointCount, 0)));
+            inRange.reserve(static_cast<size_t>(std::max(m_pointCount, 0)));
             const double* const x = m_x.get();
             const double xMax = m_xMax;
             for (int j = 0; j < m_pointCount; ++j)
-                if (map.xMin <= x[j] && x[j] <= xMax) columns.emplace_back(j, map.X(x[j]));
+                if (map.xMin <= x[j] && x[j] <= xMax) inRange.push_back(j);
         }
-        std::vector<POINT> points(columns.size());
+        std::vector<POINT> points(inRange.size());
+        for (size_t k = 0; k < inRange.size(); ++k) points[k].x = map.X(m_x[inRange[k]]);
         for (int i = 0; i < kSeriesCount; ++i) {
-            if (!m_seriesVisible[i] || !m_y[i] || columns.empty()) continue;
+            if (!m_seriesVisible[i] || !m_y[i] || points.empty()) continue;
             mem.SelectObject(&seriesPen[i]);
             const double* const y = m_y[i].get();
-            for (size_t k = 0; k < columns.size(); ++k) points[k] = {columns[k].second, map.Y(y[columns[k].first])};
+            for (size_t k = 0; k < inRange.size(); ++k) points[k].y = map.Y(y[inRange[k]]);
             mem.MoveTo(points[0]);
             if (!m_showPointMarks) {
                 mem.PolylineTo(points.data() + 1, static_cast<int>(points.size()) - 1);
