@@ -7,7 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "app/preset_list.h"
+#include "store/preset_list.h"
 
 namespace {
 // The file lives in memory only: nothing is left behind, even when the

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/settings_file.h"
+#include "store/settings_file.h"
 
 namespace {
 

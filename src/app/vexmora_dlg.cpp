@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "app/export_commands.h"
-#include "app/preset_list.h"
-#include "app/settings_file.h"
+#include "store/preset_list.h"
+#include "store/settings_file.h"
 #include "res/resource.h"
 
 namespace {

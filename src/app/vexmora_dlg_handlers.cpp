@@ -6,9 +6,9 @@
 
 #include "app/about_dlg.h"
 #include "app/export_commands.h"
-#include "app/folders.h"
-#include "app/preset_list.h"
-#include "app/settings_file.h"
+#include "store/folders.h"
+#include "store/preset_list.h"
+#include "store/settings_file.h"
 #include "app/vexmora_dlg.h"
 #include "platform/system/system.h"
 
@@ -44,7 +44,8 @@ void CVexmoraDlg::OnDestroy()
 {
     UpdateData(TRUE);
     InputsToSettings();
-    SaveSettings();
+    if (SaveSettings(g_settings, g_workFolder) != 0)
+        AfxMessageBox("初期設定ファイルの更新に失敗しました。", MB_ICONERROR);
     CDialog::OnDestroy();
 }
 

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "app/folders.h"
-#include "app/preset_list.h"
+#include "store/folders.h"
+#include "store/preset_list.h"
 #include "batch/messages.h"
 
 namespace tovela::batch {

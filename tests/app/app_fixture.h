@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "app/preset_list.h"
-#include "app/settings_file.h"
+#include "store/preset_list.h"
+#include "store/settings_file.h"
 #include "app/vexmora_dlg.h"
 #include "platform/system/system.h"
 #include "res/resource.h"

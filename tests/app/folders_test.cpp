@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "app/app_fixture.h"
-#include "app/folders.h"
+#include "store/folders.h"
 
 namespace {
 

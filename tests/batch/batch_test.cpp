@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/preset_list.h"
+#include "store/preset_list.h"
 #include "batch/columns.h"
 #include "batch/options.h"
 #include "batch_support.h"

@@ -1,4 +1,4 @@
-#include "app/settings_file.h"
+#include "store/settings_file.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,9 +6,8 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "app/folders.h"
+#include "store/folders.h"
 #include "platform/system/system.h"
-#include "platform/ui/dialog.h"
 
 std::string g_programFolder;
 std::string g_workFolder;
@@ -17,7 +16,6 @@ SettingsRecord g_settings;
 namespace {
 
 const char* const kSettingsName = "tovela.pref";
-const char* const kWriteFailed = "初期設定ファイルの更新に失敗しました。";
 
 void Put32(uint8_t* p, uint32_t v)
 {
@@ -109,16 +107,13 @@ void LoadSettings()
     DecodeSettings(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &g_settings);
 }
 
-void SaveSettings()
+int SaveSettings(const SettingsRecord& record, const std::string& folder)
 {
     // Without a work folder nothing is written anywhere else.
-    if (g_workFolder.empty()) {
-        AfxMessageBox(kWriteFailed, MB_ICONERROR);
-        return;
-    }
-    g_settings.size = static_cast<int32_t>(kSettingsRecordSize);
-    const auto bytes = EncodeSettings(g_settings);
+    if (folder.empty()) return -1;
+    SettingsRecord sized = record;
+    sized.size = static_cast<int32_t>(kSettingsRecordSize);
+    const auto bytes = EncodeSettings(sized);
     const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!tovela::sys::WriteFileAtomically(g_workFolder + kSettingsName, view))
-        AfxMessageBox(kWriteFailed, MB_ICONERROR);
+    return tovela::sys::WriteFileAtomically(folder + kSettingsName, view) ? 0 : -1;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The inputs kept between runs: one 104-byte little-endian record in
-// tovela.pref, in the folder app/folders.h chooses.
+// tovela.pref, in the folder store/folders.h chooses.
 
 #include <array>
 #include <cstdint>
@@ -34,9 +34,11 @@ int PrepareWorkFolder();
 // Replaces g_settings with the record of the tovela.pref FindReadableFile
 // finds, when that is a regular file holding a whole valid record.
 void LoadSettings();
-// Writes g_settings with WriteFileAtomically, so a failed save leaves the
-// previous file whole; reports any failure in a message box.
-void SaveSettings();
+// Writes `record` (its size field set to 104) into tovela.pref in `folder`
+// (ending with a slash) with WriteFileAtomically, so a failed save leaves
+// the previous file whole. 0 on success, -1 on failure or an empty folder;
+// the caller tells the user.
+int SaveSettings(const SettingsRecord& record, const std::string& folder);
 
 std::array<uint8_t, kSettingsRecordSize> EncodeSettings(const SettingsRecord& record);
 // False (and `out` untouched) unless `size` is at least 104, the record's

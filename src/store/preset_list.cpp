@@ -1,4 +1,4 @@
-#include "app/preset_list.h"
+#include "store/preset_list.h"
 
 #include <cerrno>
 #include <climits>
