@@ -82,6 +82,62 @@ void WalkTicks(double min, double max, double step, Tick&& tick)
 
 } // namespace
 
+// The drawing objects of one paint and the memory device context they are
+// selected into. The destructor puts back what the context held at first;
+// the members' destructors then release the font, the region, the pens, the
+// brush and the bitmap, and the device context last.
+struct CGraphView::PaintTools {
+    PaintTools(const CGraphView& view, double ratio);
+    ~PaintTools();
+    PaintTools(const PaintTools&) = delete;
+    PaintTools& operator=(const PaintTools&) = delete;
+
+    CDC mem;
+    CBitmap bitmap;
+    CBrush backBrush;
+    CPen framePen, gridPen, zeroPen, markerPen, seriesPen[kSeriesCount];
+    CRgn clip;
+    CFont labelFont;
+    CBitmap* oldBitmap = nullptr;
+    CPen* oldPen = nullptr;
+    CBrush* oldBrush = nullptr;
+};
+
+CGraphView::PaintTools::PaintTools(const CGraphView& view, double ratio)
+{
+    CDC screen;
+    screen.SetDevicePixelRatio(ratio);
+    const RECT& client = view.m_clientRect;
+    mem.CreateCompatibleDC(&screen);
+    if (bitmap.CreateCompatibleBitmap(&screen, client.right - client.left, client.bottom - client.top))
+        oldBitmap = mem.SelectObject(&bitmap);
+
+    framePen.CreatePen(PS_SOLID, 1, view.m_foreColor);
+    backBrush.CreateSolidBrush(view.m_backColor);
+    gridPen.CreatePen(PS_SOLID, 1, RGB(172, 172, 172));
+    zeroPen.CreatePen(PS_SOLID, 2, view.m_foreColor);
+    for (int i = 0; i < kSeriesCount; ++i) seriesPen[i].CreatePen(view.m_seriesPenStyle[i], 1, view.m_seriesColor[i]);
+    markerPen.CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+
+    mem.SetTextColor(view.m_foreColor);
+    mem.SetBkMode(view.m_backMode);
+    oldPen = mem.SelectObject(&framePen);
+    oldBrush = mem.SelectObject(&backBrush);
+    if (labelFont.CreateFont(view.m_labelFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_ROMAN,
+                             nullptr))
+        mem.SelectObject(&labelFont);
+}
+
+CGraphView::PaintTools::~PaintTools()
+{
+    mem.SelectStockObject(SYSTEM_FONT);
+    mem.SelectObject(oldPen);
+    mem.SelectObject(oldBrush);
+    if (oldBitmap) mem.SelectObject(oldBitmap);
+    mem.SelectClipRgn(nullptr);
+}
+
 void CGraphView::Paint(CDC& dc)
 {
     Bitmap picture = RenderBitmap(dc.GetDevicePixelRatio());
@@ -93,185 +149,162 @@ void CGraphView::Paint(CDC& dc)
 Bitmap CGraphView::RenderBitmap(double ratio)
 {
     UpdateLayout();
+    PaintTools t(*this, ratio);
+    DrawFrameAndTitles(t);
+    // NaN ranges count as empty too.
+    if (m_xMax - m_xMin > 0) {
+        t.mem.SelectObject(&t.gridPen);
+        DrawGrid(t, Axis::Y);
+        DrawGrid(t, Axis::X);
+        DrawCurves(t);
+        DrawLegend(t);
+        DrawMarkers(t);
+    }
+    // The picture leaves here; Paint copies it onto the window in one transfer.
+    return std::move(t.bitmap.m_bitmap);
+}
+
+void CGraphView::DrawFrameAndTitles(PaintTools& t) const
+{
     const int L = m_clientRect.left, T = m_clientRect.top, R = m_clientRect.right, B = m_clientRect.bottom;
-    const int X0 = m_origin.x, Y0 = m_origin.y, XR = m_xAxisEnd.x, YT = m_yAxisEnd.y;
+    t.mem.Rectangle(L, T, R, B);
 
-    CDC screen;
-    screen.SetDevicePixelRatio(ratio);
-    CBitmap bitmap;
-    CDC mem;
-    mem.CreateCompatibleDC(&screen);
-    const bool haveBitmap = bitmap.CreateCompatibleBitmap(&screen, R - L, B - T) != FALSE;
-    CBitmap* oldBitmap = haveBitmap ? mem.SelectObject(&bitmap) : nullptr;
+    t.clip.CreateRectRgnIndirect(&m_clientRect);
+    t.mem.SelectClipRgn(&t.clip);
 
-    CPen framePen, gridPen, zeroPen, markerPen, seriesPen[kSeriesCount];
-    CBrush backBrush;
-    framePen.CreatePen(PS_SOLID, 1, m_foreColor);
-    backBrush.CreateSolidBrush(m_backColor);
-    gridPen.CreatePen(PS_SOLID, 1, RGB(172, 172, 172));
-    zeroPen.CreatePen(PS_SOLID, 2, m_foreColor);
-    for (int i = 0; i < kSeriesCount; ++i) seriesPen[i].CreatePen(m_seriesPenStyle[i], 1, m_seriesColor[i]);
-    markerPen.CreatePen(PS_DOT, 1, RGB(0, 0, 0));
-
-    mem.SetTextColor(m_foreColor);
-    mem.SetBkMode(m_backMode);
-    CPen* oldPen = mem.SelectObject(&framePen);
-    CBrush* oldBrush = mem.SelectObject(&backBrush);
-    CFont labelFont;
-    if (labelFont.CreateFont(m_labelFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                             FIXED_PITCH | FF_ROMAN, nullptr))
-        mem.SelectObject(&labelFont);
-
-    mem.Rectangle(L, T, R, B);
-
-    CRgn clip;
-    clip.CreateRectRgnIndirect(&m_clientRect);
-    mem.SelectClipRgn(&clip);
-
-    mem.MoveTo(m_yAxisEnd);
-    mem.LineTo(m_origin);
-    mem.MoveTo(m_origin);
-    mem.LineTo(m_xAxisEnd);
+    t.mem.MoveTo(m_yAxisEnd);
+    t.mem.LineTo(m_origin);
+    t.mem.MoveTo(m_origin);
+    t.mem.LineTo(m_xAxisEnd);
 
     auto drawTitle = [&](const char* title, RECT box, unsigned format) {
         if (title[0] == '\0') return;
-        CFont* kept = s_titleFont ? mem.SelectObject(s_titleFont) : nullptr;
-        mem.SetTextColor(RGB(0, 0, 0));
-        mem.DrawText(title, &box, format);
-        if (s_titleFont) mem.SelectObject(kept);
+        CFont* kept = s_titleFont ? t.mem.SelectObject(s_titleFont) : nullptr;
+        t.mem.SetTextColor(RGB(0, 0, 0));
+        t.mem.DrawText(title, &box, format);
+        if (s_titleFont) t.mem.SelectObject(kept);
     };
     drawTitle(m_yTitle, MakeRect(L + 3, T + 3, R, int64_t{T} + m_labelFontHeight + 6), DT_SINGLELINE);
     drawTitle(m_xTitle, MakeRect(L, T, int64_t{R} - 3, int64_t{B} - 3), DT_SINGLELINE | DT_RIGHT | DT_BOTTOM);
+}
 
-    // NaN ranges count as empty too.
-    if (m_xMax - m_xMin > 0) {
-        mem.SelectObject(&gridPen);
-        WalkTicks(m_yMin, m_yMax, m_yStep, [&](double v, bool labelled) {
-            const int py = DataToPixel(m_xMin, v).y;
-            mem.MoveTo(X0, py);
-            mem.LineTo(XR, py);
-            if (!labelled) return;
-            std::string text;
-            AppendFixed(&text, v, 2);  // as "%4.2f" prints it, without printf
-            const SIZE ext = mem.GetTextExtent(text);
-            RECT box = MakeRect(L + 4, int64_t{py} - ext.cy / 2 - 2, int64_t{L} + 4 + ext.cx, int64_t{py} + ext.cy / 2 + 2);
-            mem.DrawText(text, &box, DT_SINGLELINE | DT_RIGHT | DT_BOTTOM);
-        });
-        if (m_yMin < 0 && 0 < m_yMax) {
-            const int py = DataToPixel(m_xMin, 0).y;
-            mem.SelectObject(&zeroPen);
-            mem.MoveTo(X0, py);
-            mem.LineTo(XR, py);
-            mem.SelectObject(&gridPen);
+// The y axis gets horizontal lines with labels at the left edge, the x axis
+// vertical ones with labels below the plot; each axis gets its zero line
+// when 0 lies strictly inside its range. The grid pen is selected.
+void CGraphView::DrawGrid(PaintTools& t, Axis axis) const
+{
+    const bool vertical = axis == Axis::X;
+    const double min = vertical ? m_xMin : m_yMin, max = vertical ? m_xMax : m_yMax;
+    const double step = vertical ? m_xStep : m_yStep;
+    auto pixel = [&](double v) { return vertical ? DataToPixel(v, m_yMin).x : DataToPixel(m_xMin, v).y; };
+    auto line = [&](int p) {
+        if (vertical) {
+            t.mem.MoveTo(p, m_origin.y);
+            t.mem.LineTo(p, m_yAxisEnd.y);
+        } else {
+            t.mem.MoveTo(m_origin.x, p);
+            t.mem.LineTo(m_xAxisEnd.x, p);
         }
-        WalkTicks(m_xMin, m_xMax, m_xStep, [&](double v, bool labelled) {
-            const int px = DataToPixel(v, m_yMin).x;
-            mem.MoveTo(px, Y0);
-            mem.LineTo(px, YT);
-            if (!labelled) return;
-            std::string text;
-            AppendFixed(&text, v, 2);  // as "%4.2f" prints it, without printf
-            const SIZE ext = mem.GetTextExtent(text);
-            const int64_t b = std::min<int64_t>(int64_t{B} - 2, int64_t{Y0} + ext.cy + 2);
-            RECT box = MakeRect(int64_t{px} - ext.cx / 2 - 2, b - ext.cy, int64_t{px} + ext.cx / 2 + 2, b);
-            mem.DrawText(text, &box, DT_SINGLELINE | DT_CENTER | DT_BOTTOM);
-        });
-        if (m_xMin < 0 && 0 < m_xMax) {
-            const int px = DataToPixel(0, m_yMin).x;
-            mem.SelectObject(&zeroPen);
-            mem.MoveTo(px, Y0);
-            mem.LineTo(px, YT);
-            mem.SelectObject(&gridPen);
+    };
+    WalkTicks(min, max, step, [&](double v, bool labelled) {
+        const int p = pixel(v);
+        line(p);
+        if (!labelled) return;
+        std::string text;
+        AppendFixed(&text, v, 2);  // as "%4.2f" prints it, without printf
+        const SIZE ext = t.mem.GetTextExtent(text);
+        RECT box;
+        if (vertical) {
+            // Just below the x axis, and never below B - 2.
+            const int64_t b = std::min<int64_t>(int64_t{m_clientRect.bottom} - 2, int64_t{m_origin.y} + ext.cy + 2);
+            box = MakeRect(int64_t{p} - ext.cx / 2 - 2, b - ext.cy, int64_t{p} + ext.cx / 2 + 2, b);
+        } else {
+            const int64_t left = int64_t{m_clientRect.left} + 4;
+            box = MakeRect(left, int64_t{p} - ext.cy / 2 - 2, left + ext.cx, int64_t{p} + ext.cy / 2 + 2);
         }
+        t.mem.DrawText(text, &box, DT_SINGLELINE | (vertical ? DT_CENTER : DT_RIGHT) | DT_BOTTOM);
+    });
+    if (min < 0 && 0 < max) {
+        t.mem.SelectObject(&t.zeroPen);
+        line(pixel(0));
+        t.mem.SelectObject(&t.gridPen);
+    }
+}
 
-        // The points inside the x range; their columns serve every series.
-        const PixelMap map = Mapping();
-        std::vector<int> inRange;
-        if (m_x) {
-            inRange.reserve(static_cast<size_t>(std::max(m_pointCount, 0)));
-            const double* const x = m_x.get();
-            const double xMax = m_xMax;
-            for (int j = 0; j < m_pointCount; ++j)
-                if (map.xMin <= x[j] && x[j] <= xMax) inRange.push_back(j);
+void CGraphView::DrawCurves(PaintTools& t) const
+{
+    // The points inside the x range; their columns serve every series.
+    const PixelMap map = Mapping();
+    std::vector<int> inRange;
+    if (m_x) {
+        inRange.reserve(static_cast<size_t>(std::max(m_pointCount, 0)));
+        const double* const x = m_x.get();
+        const double xMax = m_xMax;
+        for (int j = 0; j < m_pointCount; ++j)
+            if (map.xMin <= x[j] && x[j] <= xMax) inRange.push_back(j);
+    }
+    std::vector<POINT> points(inRange.size());
+    for (size_t k = 0; k < inRange.size(); ++k) points[k].x = map.X(m_x[inRange[k]]);
+    for (int i = 0; i < kSeriesCount; ++i) {
+        if (!m_seriesVisible[i] || !m_y[i] || points.empty()) continue;
+        t.mem.SelectObject(&t.seriesPen[i]);
+        const double* const y = m_y[i].get();
+        for (size_t k = 0; k < inRange.size(); ++k) points[k].y = map.Y(y[inRange[k]]);
+        t.mem.MoveTo(points[0]);
+        if (!m_showPointMarks) {
+            t.mem.PolylineTo(points.data() + 1, static_cast<int>(points.size()) - 1);
+            continue;
         }
-        std::vector<POINT> points(inRange.size());
-        for (size_t k = 0; k < inRange.size(); ++k) points[k].x = map.X(m_x[inRange[k]]);
-        for (int i = 0; i < kSeriesCount; ++i) {
-            if (!m_seriesVisible[i] || !m_y[i] || points.empty()) continue;
-            mem.SelectObject(&seriesPen[i]);
-            const double* const y = m_y[i].get();
-            for (size_t k = 0; k < inRange.size(); ++k) points[k].y = map.Y(y[inRange[k]]);
-            mem.MoveTo(points[0]);
-            if (!m_showPointMarks) {
-                mem.PolylineTo(points.data() + 1, static_cast<int>(points.size()) - 1);
-                continue;
-            }
-            // Each point's cross; the curve goes on from the point itself.
-            for (size_t k = 0; k < points.size(); ++k) {
-                if (k > 0) mem.LineTo(points[k]);
-                DrawCrossMark(mem, points[k].x, points[k].y, 2);
-                mem.MoveTo(points[k]);
-            }
-        }
-
-        if (s_titleFont) mem.SelectObject(s_titleFont);
-        int W = 0, H = 0;
-        auto hasRow = [&](int i) { return !m_seriesName[i].empty() && m_seriesVisible[i]; };
-        for (int i = 0; i < kSeriesCount; ++i) {
-            if (!hasRow(i)) continue;
-            const SIZE ext = mem.GetTextExtent(m_seriesName[i]);
-            if (ext.cx > W) {
-                W = ext.cx;
-                H = ext.cy;
-            }
-        }
-        if (W != 0) {
-            const int64_t x0 = int64_t{R} - W - 55;
-            int64_t t = 10;
-            for (int i = 0; i < kSeriesCount; ++i) {
-                if (!hasRow(i)) continue;
-                if (i > 0) t += H + 4;
-                mem.SelectObject(&seriesPen[i]);
-                mem.MoveTo(tovela::ClampToInt32(x0), tovela::ClampToInt32(t + H / 2));
-                mem.LineTo(tovela::ClampToInt32(x0 + 40), tovela::ClampToInt32(t + H / 2));
-                mem.SetTextColor(m_seriesColor[i]);
-                RECT box = MakeRect(x0 + 45, t, x0 + 45 + W, t + H);
-                mem.DrawText(m_seriesName[i], &box, DT_SINGLELINE | DT_CENTER | DT_BOTTOM);
-            }
-        }
-
-        for (int m = 0; m < 2; ++m) {
-            if (m_markerLabel[m].empty()) continue;
-            if (s_titleFont) mem.SelectObject(s_titleFont);
-            mem.SetTextColor(RGB(0, 0, 0));
-            const SIZE ext = mem.GetTextExtent(m_markerLabel[m]);
-            mem.SelectObject(&markerPen);
-            const int x = DataToPixel(m_markerX[m], 0).x;
-            mem.MoveTo(x, Y0);
-            mem.LineTo(x, tovela::ClampToInt32(int64_t{YT} + ext.cy));
-            RECT box = MakeRect(int64_t{x} - ext.cx + 5, YT, int64_t{x} + ext.cx + 5, int64_t{YT} + ext.cy + 5);
-            mem.DrawText(m_markerLabel[m], &box, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+        // Each point's cross; the curve goes on from the point itself.
+        for (size_t k = 0; k < points.size(); ++k) {
+            if (k > 0) t.mem.LineTo(points[k]);
+            DrawCrossMark(t.mem, points[k].x, points[k].y, 2);
+            t.mem.MoveTo(points[k]);
         }
     }
+}
 
-    // The picture leaves here; Paint copies it onto the window in one transfer.
-    Bitmap picture = std::move(bitmap.m_bitmap);
+void CGraphView::DrawLegend(PaintTools& t) const
+{
+    if (s_titleFont) t.mem.SelectObject(s_titleFont);
+    int W = 0, H = 0;
+    auto hasRow = [&](int i) { return !m_seriesName[i].empty() && m_seriesVisible[i]; };
+    for (int i = 0; i < kSeriesCount; ++i) {
+        if (!hasRow(i)) continue;
+        const SIZE ext = t.mem.GetTextExtent(m_seriesName[i]);
+        if (ext.cx > W) {
+            W = ext.cx;
+            H = ext.cy;
+        }
+    }
+    if (W == 0) return;
+    const int64_t x0 = int64_t{m_clientRect.right} - W - 55;
+    int64_t top = 10;
+    for (int i = 0; i < kSeriesCount; ++i) {
+        if (!hasRow(i)) continue;
+        if (i > 0) top += H + 4;
+        t.mem.SelectObject(&t.seriesPen[i]);
+        t.mem.MoveTo(tovela::ClampToInt32(x0), tovela::ClampToInt32(top + H / 2));
+        t.mem.LineTo(tovela::ClampToInt32(x0 + 40), tovela::ClampToInt32(top + H / 2));
+        t.mem.SetTextColor(m_seriesColor[i]);
+        RECT box = MakeRect(x0 + 45, top, x0 + 45 + W, top + H);
+        t.mem.DrawText(m_seriesName[i], &box, DT_SINGLELINE | DT_CENTER | DT_BOTTOM);
+    }
+}
 
-    mem.SelectStockObject(SYSTEM_FONT);
-    mem.SelectObject(oldPen);
-    mem.SelectObject(oldBrush);
-    labelFont.DeleteObject();
-    if (oldBitmap) mem.SelectObject(oldBitmap);
-    mem.SelectClipRgn(nullptr);
-    clip.DeleteObject();
-    framePen.DeleteObject();
-    gridPen.DeleteObject();
-    zeroPen.DeleteObject();
-    for (CPen& pen : seriesPen) pen.DeleteObject();
-    markerPen.DeleteObject();
-    backBrush.DeleteObject();
-    bitmap.DeleteObject();
-    mem.DeleteDC();
-    return picture;
+void CGraphView::DrawMarkers(PaintTools& t) const
+{
+    const int Y0 = m_origin.y, YT = m_yAxisEnd.y;
+    for (int m = 0; m < 2; ++m) {
+        if (m_markerLabel[m].empty()) continue;
+        if (s_titleFont) t.mem.SelectObject(s_titleFont);
+        t.mem.SetTextColor(RGB(0, 0, 0));
+        const SIZE ext = t.mem.GetTextExtent(m_markerLabel[m]);
+        t.mem.SelectObject(&t.markerPen);
+        const int x = DataToPixel(m_markerX[m], 0).x;
+        t.mem.MoveTo(x, Y0);
+        t.mem.LineTo(x, tovela::ClampToInt32(int64_t{YT} + ext.cy));
+        RECT box = MakeRect(int64_t{x} - ext.cx + 5, YT, int64_t{x} + ext.cx + 5, int64_t{YT} + ext.cy + 5);
+        t.mem.DrawText(m_markerLabel[m], &box, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+    }
 }

@@ -31,6 +31,16 @@ public:
 
 protected:
     void RequestRepaint() override { InvalidateRect(nullptr, TRUE); }
+
+private:
+    // The paint in its order, on the drawing objects of one paint.
+    struct PaintTools;
+    enum class Axis { X, Y };
+    void DrawFrameAndTitles(PaintTools& t) const;
+    void DrawGrid(PaintTools& t, Axis axis) const;
+    void DrawCurves(PaintTools& t) const;
+    void DrawLegend(PaintTools& t) const;
+    void DrawMarkers(PaintTools& t) const;
 };
 
 // An X of 2 * half + 1 pixels centred on (x, y), with the selected pen.
