@@ -192,6 +192,21 @@ TEST_F(ChartTest, WorkedExample)
     EXPECT_EQ(s2->colour, 0x0000FFu);
     EXPECT_EQ(b.Pixel(s2->box.left - 45 + 20, 10 + H + 4 + H / 2), kRed);
 
+    // Whole-pixel advances, 6 pixels per half-width character: W = 13 * 6,
+    // so the legend starts at R - W - 55, its lines run 40 pixels from
+    // there, and its texts centre in (x0 + 45, x0 + 45 + W).
+    const int W = 13 * 6, x0 = kW - W - 55;
+    EXPECT_EQ(s2->cell.left, x0 + 45);
+    EXPECT_EQ(s2->cell.right, kW - 10);
+    EXPECT_EQ(s1->box.left, x0 + 45);
+    EXPECT_EQ(s1->cell.left, x0 + 45 + (W - 5 * 6) / 2);
+    EXPECT_EQ(s1->cell.right - s1->cell.left, 5 * 6);
+    for (const auto& [row, colour] : {std::pair{10 + H / 2, kBlue}, std::pair{10 + H + 4 + H / 2, kRed}}) {
+        EXPECT_NE(b.Pixel(x0 - 1, row), colour);
+        for (int x = x0; x < x0 + 40; ++x) EXPECT_EQ(b.Pixel(x, row), colour) << x;
+        EXPECT_NE(b.Pixel(x0 + 40, row), colour);
+    }
+
     // Markers: dotted black lines, labels at the top.
     const DrawnText* m2 = FindText("計算日");
     ASSERT_TRUE(m2 && FindText("測定日"));

@@ -122,8 +122,15 @@ TEST_F(ChartRulesTest, ZeroLinesOnlyWhenZeroIsInside)
                 if (b.Pixel(x, y) != kBlack) return false;
             return true;
         };
+        // Two pixels wide: the pen's extra pixel goes up and left.
         EXPECT_EQ(blackRow(zero.y), r.horizontal) << r.what;
+        EXPECT_EQ(blackRow(zero.y - 1), r.horizontal) << r.what;
+        EXPECT_FALSE(blackRow(zero.y - 2)) << r.what;
+        EXPECT_FALSE(blackRow(zero.y + 1)) << r.what;
         EXPECT_EQ(blackColumn(zero.x), r.vertical) << r.what;
+        EXPECT_EQ(blackColumn(zero.x - 1), r.vertical) << r.what;
+        EXPECT_FALSE(blackColumn(zero.x - 2)) << r.what;
+        EXPECT_FALSE(blackColumn(zero.x + 1)) << r.what;
         // Nothing black anywhere in the plot beside the axes otherwise.
         int stray = 0;
         for (int y = YT + 1; y < Y0; ++y)

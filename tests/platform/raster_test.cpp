@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
+#include <QRawFont>
+
+#include <cmath>
 
 #include <string>
 #include <vector>
@@ -291,6 +294,103 @@ TEST(Gdi, DrawTextAlignsItsCellAndFillsItWhite)
     // Opaque mode: the cell's corner is white, outside it the old green.
     EXPECT_EQ(target.Pixel(log[0].cell.right - 1, log[0].cell.top), 0xFFFFFFu);
     EXPECT_EQ(target.Pixel(log[0].cell.left - 1, log[0].cell.top), 0x00FF00u);
+}
+
+// GDI advances every glyph by a whole number of pixels and measures a text
+// as the sum of those advances. Worked out here from the faces' own design
+// advances: at an em of e pixels a glyph of advance a (in units of the em
+// square u) takes round(a * e / u) pixels. Qt's fractional advances give
+// 71 for "137Cs + 134Cs" in the 11-pixel em of a 12-pixel cell; GDI 78.
+TEST(Gdi, TextExtentIsTheSumOfWholePixelAdvances)
+{
+    auto byHand = [](const char* family, int em, const char* text, double* fractional) {
+        QRawFont raw = QRawFont::fromFont(QFont(QString::fromLatin1(family)));
+        EXPECT_EQ(raw.familyName(), QString::fromLatin1(family));
+        raw.setPixelSize(raw.unitsPerEm());  // advances in font units
+        const QList<quint32> glyphs = raw.glyphIndexesForString(QString::fromUtf8(text));
+        const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics);
+        long sum = 0;
+        *fractional = 0;
+        for (const QPointF& a : advances) {
+            const double px = a.x() * em / raw.unitsPerEm();
+            sum += std::lround(px);
+            *fractional += px;
+        }
+        return static_cast<int>(sum);
+    };
+    const struct {
+        int height;
+        int weight;
+        const char* face;
+        const char* family;
+        int em;
+        const char* text;
+    } rows[] = {
+        // A 12-pixel cell holds an 11-pixel em of our faces.
+        {12, FW_HEAVY, "ＭＳ ゴシック", "IPAGothic", 11, "137Cs + 134Cs"},
+        {12, FW_HEAVY, "ＭＳ ゴシック", "IPAGothic", 11, "[放出日からの経過年]"},
+        {12, FW_NORMAL, nullptr, "IPAGothic", 11, "12.25"},
+        {-11, FW_NORMAL, "ＭＳ ゴシック", "IPAGothic", 11, "137Cs + 134Cs"},
+        // Proportional: rounding each advance is not rounding their sum.
+        {-13, FW_NORMAL, "ＭＳ Ｐゴシック", "IPAPGothic", 13, "Tovela wij 1.25 測定日"},
+    };
+    for (const auto& r : rows) {
+        CFont font;
+        font.CreateFont(r.height, 0, 0, 0, r.weight, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0,
+                        r.face && std::string(r.face) == "ＭＳ Ｐゴシック" ? VARIABLE_PITCH : FIXED_PITCH, r.face);
+        Bitmap target(10, 10);
+        CDC dc(&target);
+        dc.SelectObject(&font);
+        double fractional = 0;
+        const int expected = byHand(r.family, r.em, r.text, &fractional);
+        EXPECT_EQ(dc.GetTextExtent(r.text).cx, expected) << r.text << " in " << r.family;
+        if (r.family == std::string("IPAPGothic")) {
+            EXPECT_NE(expected, std::lround(fractional)) << "a case where the two roundings differ";
+        }
+    }
+    CFont heading;
+    heading.CreateFont(12, 0, 0, 0, FW_HEAVY, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, FIXED_PITCH | FF_ROMAN, "ＭＳ ゴシック");
+    Bitmap target(10, 10);
+    CDC dc(&target);
+    dc.SelectObject(&heading);
+    EXPECT_EQ(dc.GetTextExtent("137Cs + 134Cs").cx, 13 * 6);
+    EXPECT_EQ(dc.GetTextExtent("測定日").cx, 3 * 11);
+}
+
+// The glyphs are drawn where the extent put them: in a row of one glyph,
+// copy k starts k whole advances (6 pixels) after the first, scaled to
+// device pixels, and looks exactly like the glyph drawn alone.
+TEST(Gdi, GlyphsAreDrawnAtTheirWholePixelAdvances)
+{
+    for (double ratio : {1.0, 1.75, 2.0}) {
+        CFont font;
+        font.CreateFont(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, FIXED_PITCH | FF_ROMAN, nullptr);
+        auto draw = [&](const char* text) {
+            Bitmap target(raster::DeviceSize(100, ratio), raster::DeviceSize(20, ratio), 0xFFFFFF);
+            target.SetRatio(ratio);
+            CDC dc(&target);
+            dc.SelectObject(&font);
+            dc.SetBkMode(TRANSPARENT);
+            RECT box{4, 4, 100, 20};
+            dc.DrawText(text, &box, DT_SINGLELINE);
+            return target;
+        };
+        const Bitmap one = draw("1"), row = draw("11111111");
+        const raster::Grid g = raster::GridOf(one);
+        const int left = static_cast<int>(g.Edge(4)), top = static_cast<int>(g.Edge(4));
+        const int cellWidth = static_cast<int>(std::ceil(6 * ratio)), height = static_cast<int>(std::ceil(12 * ratio));
+        int ink = 0;
+        for (int y = top; y < top + height; ++y)
+            for (int x = left; x < left + cellWidth; ++x) ink += one.Pixel(x, y) != 0xFFFFFF;
+        ASSERT_GT(ink, 3) << ratio;
+        for (int k = 0; k < 8; ++k) {
+            const int shift = static_cast<int>(std::lround(6 * k * ratio));
+            int differing = 0;
+            for (int y = top; y < top + height; ++y)
+                for (int x = left; x < left + cellWidth; ++x) differing += one.Pixel(x, y) != row.Pixel(x + shift, y);
+            EXPECT_EQ(differing, 0) << "glyph " << k << " at ratio " << ratio;
+        }
+    }
 }
 
 } // namespace

@@ -1,4 +1,7 @@
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -420,37 +423,112 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom)
 
 namespace {
 
-// Shaping a text is the dearest part of a paint, and a chart measures the
-// same few labels every time: remember extents per font.
-SIZE MeasureText(int face, const std::string& text)
+// A text as GDI lays it out: each glyph advances by its advance at the em
+// size rounded to whole pixels, and the extent is the sum of those advances.
+// Qt's fractional advances (and its kerning) play no part.
+struct LaidOutText {
+    SIZE size;
+    std::vector<int> x;  // each glyph's left edge from the text's start, in visual order
+};
+
+// What shaping chose for a text in a font: the glyph runs, and each glyph as
+// (run, index in run) in visual order.
+struct ShapedText {
+    QList<QGlyphRun> runs;
+    std::vector<std::pair<qsizetype, qsizetype>> order;
+};
+
+ShapedText Shape(const QFont& font, const QString& text)
 {
-    static std::vector<std::unordered_map<std::string, SIZE>> sizes;
-    if (static_cast<int>(sizes.size()) <= face) sizes.resize(static_cast<size_t>(face) + 1);
-    auto& known = sizes[static_cast<size_t>(face)];
-    if (auto it = known.find(text); it != known.end()) return it->second;
-    const Face& f = FaceOf(face);
-    const SIZE size{QFontMetrics(f.font).horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))),
-                    f.cell};
-    if (known.size() >= 512) known.clear();
-    known.emplace(text, size);
-    return size;
+    QFont f = font;
+    f.setKerning(false);
+    QTextLayout layout(text, f);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    ShapedText shaped{layout.glyphRuns(), {}};
+    std::vector<std::pair<qreal, std::pair<qsizetype, qsizetype>>> at;
+    for (qsizetype r = 0; r < shaped.runs.size(); ++r) {
+        const QList<QPointF> positions = shaped.runs[r].positions();
+        for (qsizetype g = 0; g < positions.size(); ++g) at.push_back({positions[g].x(), {r, g}});
+    }
+    std::stable_sort(at.begin(), at.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    shaped.order.reserve(at.size());
+    for (const auto& a : at) shaped.order.push_back(a.second);
+    return shaped;
 }
 
-void DrawTextLine(QPainter& p, const Face& face, const std::string& text, COLORREF colour, int x, int y)
+QString ToQString(const std::string& text)
 {
-    p.setFont(face.font);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Shaping a text is the dearest part of a paint, and a chart measures the
+// same few labels every time: remember layouts per font.
+const LaidOutText& LayOut(int face, const std::string& text)
+{
+    static std::vector<std::unordered_map<std::string, LaidOutText>> known;
+    if (static_cast<int>(known.size()) <= face) known.resize(static_cast<size_t>(face) + 1);
+    auto& texts = known[static_cast<size_t>(face)];
+    if (auto it = texts.find(text); it != texts.end()) return it->second;
+    const Face& f = FaceOf(face);
+    const ShapedText shaped = Shape(f.font, ToQString(text));
+    std::vector<QList<QPointF>> advances;
+    for (const QGlyphRun& run : shaped.runs)
+        advances.push_back(run.rawFont().advancesForGlyphIndexes(run.glyphIndexes(), QRawFont::UseDesignMetrics));
+    LaidOutText laid{{0, f.cell}, {}};
+    laid.x.reserve(shaped.order.size());
+    int64_t x = 0;
+    for (const auto& [r, g] : shaped.order) {
+        laid.x.push_back(static_cast<int>(x));
+        const double advance = advances[static_cast<size_t>(r)][g].x();
+        if (std::isfinite(advance)) x = std::min<int64_t>(x + std::llround(advance), int64_t{1} << 24);
+    }
+    laid.size.cx = static_cast<int32_t>(x);
+    if (texts.size() >= 512) texts.clear();
+    return texts.emplace(text, std::move(laid)).first->second;
+}
+
+// Draws the glyphs at the laid-out positions, `ratio` device pixels per
+// pixel from the cell's top left (x, y) in device pixels, in the font made
+// for that ratio.
+void DrawLaidOut(QPainter& p, int face, double ratio, const std::string& text, const LaidOutText& laid,
+                 COLORREF colour, int x, int y)
+{
+    const Face& f = FaceOf(face, ratio);
     p.setPen(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
-    p.drawText(x, y + face.ascent, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    ShapedText shaped = Shape(f.font, ToQString(text));
+    if (shaped.order.size() != laid.x.size()) {
+        // Shaped otherwise at this size (never seen): Qt's own positions.
+        p.setFont(f.font);
+        p.drawText(x, y + f.ascent, ToQString(text));
+        return;
+    }
+    std::vector<QList<QPointF>> positions;
+    for (const QGlyphRun& run : shaped.runs) positions.push_back(run.positions());
+    for (size_t k = 0; k < shaped.order.size(); ++k) {
+        const auto [r, g] = shaped.order[k];
+        positions[static_cast<size_t>(r)][g] = QPointF(x + std::round(laid.x[k] * ratio), y + f.ascent);
+    }
+    for (qsizetype r = 0; r < shaped.runs.size(); ++r) {
+        shaped.runs[r].setPositions(positions[static_cast<size_t>(r)]);
+        p.drawGlyphRun(QPointF(0, 0), shaped.runs[r]);
+    }
 }
 
 // The same labels are drawn on every paint; their opaque cells are kept, in
 // device pixels, a pixel larger than the cell can come out at any position.
-const Bitmap& OpaqueTextCell(int face, double ratio, const std::string& text, COLORREF colour, SIZE ext)
+const Bitmap& OpaqueTextCell(int face, double ratio, const std::string& text, const LaidOutText& laid,
+                             COLORREF colour)
 {
     static std::map<std::tuple<int, double, COLORREF>, std::unordered_map<std::string, Bitmap>> cells;
     auto& known = cells[{face, ratio, colour}];
     if (auto it = known.find(text); it != known.end()) return it->second;
     if (known.size() >= 64) known.clear();
+    const SIZE ext = laid.size;
     const int w = ratio == 1.0 ? ext.cx : static_cast<int>(std::ceil(ext.cx * ratio)) + 1;
     const int h = ratio == 1.0 ? ext.cy : static_cast<int>(std::ceil(ext.cy * ratio)) + 1;
     Bitmap cell(std::max(w, 1), std::max(h, 1), 0xFFFFFF);
@@ -458,7 +536,7 @@ const Bitmap& OpaqueTextCell(int face, double ratio, const std::string& text, CO
         QImage image(reinterpret_cast<uchar*>(cell.Bits()), cell.Width(), cell.Height(),
                      static_cast<qsizetype>(cell.Width()) * 4, QImage::Format_RGB32);
         QPainter p(&image);
-        DrawTextLine(p, FaceOf(face, ratio), text, colour, 0, 0);
+        DrawLaidOut(p, face, ratio, text, laid, colour, 0, 0);
     }
     return known.emplace(text, std::move(cell)).first->second;
 }
@@ -467,14 +545,16 @@ const Bitmap& OpaqueTextCell(int face, double ratio, const std::string& text, CO
 
 SIZE CDC::GetTextExtent(const std::string& text) const
 {
-    return MeasureText(CurrentFace(), text);
+    return LayOut(CurrentFace(), text).size;
 }
 
 int CDC::DrawText(const std::string& text, RECT* rect, unsigned format)
 {
     Bitmap* s = Surface();
     if (!s || !rect || s->Width() == 0 || s->Height() == 0) return 0;
-    const SIZE ext = GetTextExtent(text);
+    const int face = CurrentFace();
+    const LaidOutText& laid = LayOut(face, text);
+    const SIZE ext = laid.size;
     const RECT& r = *rect;
     int64_t x = r.left, y = r.top;
     if (format & DT_RIGHT) x = int64_t{r.right} - ext.cx;
@@ -501,7 +581,7 @@ int CDC::DrawText(const std::string& text, RECT* rect, unsigned format)
     const int64_t visBottom = std::min<int64_t>(g.Edge(vis.bottom), s->Height());
     if (m_bkMode == OPAQUE) {
         // An opaque text is a picture of its own cell: render it once, copy it.
-        const Bitmap& cell = OpaqueTextCell(CurrentFace(), g.ratio, text, m_textColour, ext);
+        const Bitmap& cell = OpaqueTextCell(face, g.ratio, text, laid, m_textColour);
         const int64_t left = std::max(visLeft, cellLeft), right = std::min({visRight, cellRight, cellLeft + cell.Width()});
         const int64_t top = std::max(visTop, cellTop), bottom = std::min({visBottom, cellBottom, cellTop + cell.Height()});
         for (int64_t row = top; row < bottom && left < right; ++row) {
@@ -517,8 +597,7 @@ int CDC::DrawText(const std::string& text, RECT* rect, unsigned format)
     QPainter p(&image);
     p.setClipRect(QRect(static_cast<int>(visLeft), static_cast<int>(visTop), static_cast<int>(visRight - visLeft),
                         static_cast<int>(visBottom - visTop)));
-    DrawTextLine(p, FaceOf(CurrentFace(), g.ratio), text, m_textColour, static_cast<int>(cellLeft),
-                 static_cast<int>(cellTop));
+    DrawLaidOut(p, face, g.ratio, text, laid, m_textColour, static_cast<int>(cellLeft), static_cast<int>(cellTop));
     return ext.cy;
 }
 
