@@ -142,7 +142,8 @@ TEST(Gdi, PolylineToDrawsWhatLineToDraws)
     const struct {
         int style, width;
         double ratio;
-    } pens[] = {{PS_SOLID, 1, 1.0}, {PS_DOT, 1, 1.0}, {PS_SOLID, 2, 1.0}, {PS_SOLID, 1, 2.0}, {PS_DOT, 1, 1.5}};
+    } pens[] = {{PS_SOLID, 1, 1.0}, {PS_DOT, 1, 1.0},  {PS_SOLID, 2, 1.0},  {PS_SOLID, 1, 2.0},
+                {PS_DOT, 1, 1.5},   {PS_SOLID, 1, 1.25}, {PS_SOLID, 1, 1.5}, {PS_SOLID, 1, 1.75}};
     for (const auto& pen : pens) {
         auto draw = [&](bool asPolyline) {
             // An odd device size: the last logical column and row are cut short.

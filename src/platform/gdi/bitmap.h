@@ -91,6 +91,11 @@ struct Pen {
 // paints the pattern's gaps (the OPAQUE background mode).
 void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, int* dotPhase,
           const uint32_t* gapRgb = nullptr);
+// A Line from `from` to each point in turn, each from the last (a point
+// equal to the last draws nothing). The same pixels and pattern as those
+// Lines; at a fractional ratio a solid 1-pixel pen's segments inside the
+// clip take a walk without a test per pixel (a curve's many short steps).
+void Polyline(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, const POINT* to, int count, int* dotPhase);
 // Outline with the pen on columns L..R-1 and rows T..B-1, inside filled.
 void Rectangle(Bitmap& bmp, const RECT& clip, const Pen* pen, const uint32_t* fill, RECT r);
 void FillRect(Bitmap& bmp, const RECT& clip, RECT r, uint32_t rgb);

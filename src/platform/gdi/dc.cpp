@@ -376,6 +376,11 @@ BOOL CDC::PolylineTo(const POINT* points, int count)
     if (!points || count <= 0) return FALSE;
     Bitmap* s = Surface();
     const raster::Grid g = s ? raster::GridOf(*s) : raster::Grid{1.0, 1, false};
+    if (s && m_pen && !g.whole && m_pen->m_pen.style != PS_DOT && m_pen->m_pen.width == 1) {
+        raster::Polyline(*s, ClipRect(), m_pen->m_pen, m_pos, points, count, &m_dotPhase);
+        m_pos = points[count - 1];
+        return TRUE;
+    }
     if (!g.whole || !m_pen || m_pen->m_pen.style == PS_DOT || m_pen->m_pen.width > 1) {
         for (int k = 0; k < count; ++k) LineTo(points[k]);
         return TRUE;

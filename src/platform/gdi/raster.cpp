@@ -71,7 +71,11 @@ namespace raster {
 int64_t Grid::Edge(int64_t v) const
 {
     if (whole) return v * pixel;
-    return static_cast<int64_t>(std::floor(static_cast<double>(v) * ratio + 0.5));
+    const double e = static_cast<double>(v) * ratio + 0.5;
+    // floor without the library call: this runs for every span of a paint.
+    if (!(std::fabs(e) < 0x1p62)) return static_cast<int64_t>(std::floor(e));
+    const int64_t t = static_cast<int64_t>(e);
+    return t - (static_cast<double>(t) > e ? 1 : 0);
 }
 
 int64_t Grid::Pen(int64_t v) const
@@ -342,6 +346,81 @@ void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, i
         const int64_t e2 = 2 * err;
         if (e2 >= dy) { err += dy; x0 += sx; }
         if (e2 <= dx) { err += dx; y0 += sy; }
+    }
+    if (dotPhase) *dotPhase = phase;
+}
+
+void Polyline(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, const POINT* to, int count, int* dotPhase)
+{
+    const Grid g = GridOf(bmp);
+    const RECT c = Effective(bmp, clip);
+    if (g.whole || pen.style == PS_DOT || pen.width != 1 || c.left >= c.right || c.top >= c.bottom) {
+        for (int k = 0; k < count; ++k) {
+            if (to[k].x != from.x || to[k].y != from.y) Line(bmp, clip, pen, from, to[k], dotPhase);
+            from = to[k];
+        }
+        return;
+    }
+    const RECT d = DeviceClip(bmp, g, c);
+    const int64_t size = g.pixel;
+    // Pen-pixel corners of the clip's columns and rows, looked up once.
+    std::vector<int64_t> penX(static_cast<size_t>(c.right - c.left)), penY(static_cast<size_t>(c.bottom - c.top));
+    for (size_t i = 0; i < penX.size(); ++i) penX[i] = g.Pen(c.left + static_cast<int64_t>(i));
+    for (size_t i = 0; i < penY.size(); ++i) penY[i] = g.Pen(c.top + static_cast<int64_t>(i));
+    const int period = static_cast<int>(2 * std::max<int64_t>(1, std::llround(3 * g.ratio)));
+    int phase = dotPhase ? *dotPhase : 0;
+    uint32_t* const bits = bmp.Bits();
+    const int64_t stride = bmp.Width();
+    const uint32_t value = 0xFF000000u | pen.rgb;
+    auto fill = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+        for (int64_t y = y0; y < y1; ++y) {
+            uint32_t* const row = bits + y * stride;
+            for (int64_t x = x0; x < x1; ++x) row[x] = value;
+        }
+    };
+    for (int k = 0; k < count; ++k) {
+        const POINT p = to[k];
+        if (p.x == from.x && p.y == from.y) continue;
+        const bool inClip = std::min(p.x, from.x) >= c.left && std::max(p.x, from.x) < c.right &&
+                            std::min(p.y, from.y) >= c.top && std::max(p.y, from.y) < c.bottom;
+        if (!inClip) {
+            Line(bmp, clip, pen, from, p, &phase);
+            from = p;
+            continue;
+        }
+        int64_t X0 = penX[static_cast<size_t>(from.x - c.left)], Y0 = penY[static_cast<size_t>(from.y - c.top)];
+        const int64_t X1 = penX[static_cast<size_t>(p.x - c.left)], Y1 = penY[static_cast<size_t>(p.y - c.top)];
+        if (std::min(X0, X1) < d.left || std::max(X0, X1) + size > d.right || std::min(Y0, Y1) < d.top ||
+            std::max(Y0, Y1) + size > d.bottom) {
+            Line(bmp, clip, pen, from, p, &phase);
+            from = p;
+            continue;
+        }
+        if (from.y == p.y || from.x == p.x) {
+            // As Line spans it: between the pen pixels of the first and the
+            // last logical pixel drawn; the pattern stays where it was.
+            const bool across = from.y == p.y;
+            int64_t a = across ? from.x : from.y, b = across ? p.x : p.y;
+            b += b > a ? -1 : 1;
+            if (a > b) std::swap(a, b);
+            if (across) fill(penX[static_cast<size_t>(a - c.left)], Y0, penX[static_cast<size_t>(b - c.left)] + size, Y0 + size);
+            else fill(X0, penY[static_cast<size_t>(a - c.top)], X0 + size, penY[static_cast<size_t>(b - c.top)] + size);
+            from = p;
+            continue;
+        }
+        // Bresenham on device pixels, the end left out, as Line walks it.
+        const int64_t dx = std::llabs(X1 - X0), dy = -std::llabs(Y1 - Y0);
+        const int sx = X0 < X1 ? 1 : -1, sy = Y0 < Y1 ? 1 : -1;
+        int64_t err = dx + dy, n = 0;
+        while (X0 != X1 || Y0 != Y1) {
+            fill(X0, Y0, X0 + size, Y0 + size);
+            ++n;
+            const int64_t e2 = 2 * err;
+            if (e2 >= dy) { err += dy; X0 += sx; }
+            if (e2 <= dx) { err += dx; Y0 += sy; }
+        }
+        phase = static_cast<int>((phase + n) % period);
+        from = p;
     }
     if (dotPhase) *dotPhase = phase;
 }
