@@ -9,6 +9,7 @@
 
 #include "calc/calculation.h"
 #include "calc/decay_model.h"
+#include "graph/decay_chart.h"
 #include "graph/graph_model.h"
 #include "pow_floor.h"
 
@@ -19,15 +20,7 @@ void BM_Curves_measured(benchmark::State& state)
     const SamplingPlan plan = PlanSampling(static_cast<double>(state.range(0)));
     CGraphModel graph;
     for (auto _ : state) {
-        graph.SetPointCount(plan.pointCount);
-        for (int i = 0; i < plan.pointCount; ++i) {
-            graph.SetX(i, static_cast<double>(i * plan.stepDays) / DaysPerYear);
-        }
-        for (int i = 0; i < plan.pointCount; ++i) {
-            const CurveValues v = EvaluateCurves(1.0, 0.9, static_cast<double>(i * plan.stepDays));
-            graph.SetY1(i, v.cs137);
-            graph.SetY2(i, v.total);
-        }
+        FeedDecayCurves(graph, SampleDecayCurves(plan, 1.0, 0.9));
         benchmark::ClobberMemory();
     }
     state.counters["points"] = plan.pointCount;

@@ -12,6 +12,7 @@
 
 #include "bench_ratio.h"
 #include "calc/calculation.h"
+#include "graph/decay_chart.h"
 #include "graph/graph_view.h"
 
 namespace {
@@ -28,30 +29,10 @@ public:
     {
         m_host.resize(kWidth, kHeight);
         m_view.SubclassWindow(&m_host);
-        m_view.SetPointMarks(FALSE);
-        m_view.SetSeriesColor1(0xFF0000);
-        m_view.SetSeriesPenStyle1(PS_SOLID);
-        m_view.SetSeriesColor2(0x0000FF);
-        m_view.SetSeriesPenStyle2(PS_SOLID);
-        m_view.SetSeriesName1("137Cs");
-        m_view.SetSeriesName2("137Cs + 134Cs");
-        m_view.SetXTitle("[放出日からの経過年]");
-        m_view.SetYTitle("[Cs比率]");
+        SetUpDecayChart(m_view);
         const SamplingPlan plan = PlanSampling(spanDays);
-        m_view.SetPointCount(plan.pointCount);
-        for (int i = 0; i < plan.pointCount; ++i) m_view.SetX(i, static_cast<double>(i * plan.stepDays) / DaysPerYear);
-        for (int i = 0; i < plan.pointCount; ++i) {
-            const CurveValues v = EvaluateCurves(1, 0.9, static_cast<double>(i * plan.stepDays));
-            m_view.SetY1(i, v.cs137);
-            m_view.SetY2(i, v.total);
-        }
-        m_view.SetMarker1("測定日", spanDays * 0.3 / DaysPerYear);
-        m_view.SetMarker2("計算日", spanDays / DaysPerYear);
-        m_view.Rescale(TRUE);
-        double lo, hi;
-        m_view.GetYRange(&lo, &hi);
-        m_view.SetYRange(0.0, hi);
-        m_view.Rescale(FALSE);
+        FeedDecayCurves(m_view, SampleDecayCurves(plan, 1, 0.9));
+        MarkDatesAndRescale(m_view, spanDays * 0.3, spanDays);
         m_points = plan.pointCount;
     }
     CGraphView& View() { return m_view; }

@@ -60,20 +60,11 @@ const CalculationRecord* CVexmoraDlg::LastCalculation() const
 }
 
 void CVexmoraDlg::KeepLastCalculation(double releaseDay, const SamplingPlan& plan, double tm, double tc,
-                                      const DecayResult& result, const ResultTexts& texts)
+                                      const DecayResult& result, const ResultTexts& texts, DecayCurves curves)
 {
-    CalculationRecord r{m_releaseDate, m_measureDate, m_calcDate, m_totalBq, m_ratio137, m_ratio134,
-                        releaseDay,    tm,            tc,         plan,      result,     texts,
-                        {},            {},            {}};
-    // The curves exactly as the chart holds them.
-    const CGraphModel::Readout chart = m_graph->Read();
-    const size_t n = chart.pointCount > 0 ? static_cast<size_t>(chart.pointCount) : 0;
-    if (n > 0 && chart.x && chart.y[0] && chart.y[1]) {
-        r.x.assign(chart.x, chart.x + n);
-        r.y1.assign(chart.y[0], chart.y[0] + n);
-        r.y2.assign(chart.y[1], chart.y[1] + n);
-    }
-    m_lastCalculation = std::move(r);
+    m_lastCalculation = CalculationRecord{m_releaseDate, m_measureDate, m_calcDate, m_totalBq, m_ratio137,
+                                          m_ratio134,    releaseDay,    tm,         tc,        plan,
+                                          result,        texts,         std::move(curves)};
     for (const ExportMenuItem& item : kExportMenuItems) GetSystemMenu(FALSE)->EnableMenuItem(item.id, MF_ENABLED);
 }
 

@@ -50,12 +50,13 @@ std::string FormatCurveCsv(const CalculationRecord& r)
     out += "\r\n";
     Row(out, {"放出日からの日数", "放出日からの年数", "日付", "137Cs（グラフ）", "137Cs + 134Cs（グラフ）", "137Cs [Bq]",
               "134Cs [Bq]", "137Cs + 134Cs [Bq]"});
-    for (size_t i = 0; i < r.x.size(); ++i) {
+    const DecayCurves& c = r.curves;
+    for (size_t i = 0; i < c.x.size(); ++i) {
         const double s = static_cast<double>(static_cast<int64_t>(i) * r.plan.stepDays);
         // The model's forecast for day s: the release activities decayed to s.
         const DecayResult bq = EvaluateDecayModel(r.ratio137, r.ratio134, r.totalBq, r.tmDays, s);
-        Row(out, {ShortestText(s), ShortestText(r.x[i]), IsoDateOfDayNumber(r.releaseDay + s), ShortestText(r.y1[i]),
-                  ShortestText(r.y2[i]), ShortestText(bq.forecast137), ShortestText(bq.forecast134),
+        Row(out, {ShortestText(s), ShortestText(c.x[i]), IsoDateOfDayNumber(r.releaseDay + s), ShortestText(c.y1[i]),
+                  ShortestText(c.y2[i]), ShortestText(bq.forecast137), ShortestText(bq.forecast134),
                   ShortestText(bq.forecastTotal)});
     }
     return out;

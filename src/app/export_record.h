@@ -4,7 +4,6 @@
 // been typed into the fields since.
 
 #include <string>
-#include <vector>
 
 #include "calc/calculation.h"
 #include "calc/day_number.h"
@@ -25,9 +24,7 @@ struct CalculationRecord {
     DecayResult result;
     ResultTexts texts;  // as set into 1025, 1026 and 1029
 
-    // The curves as handed to the chart: years since the release, series 1
-    // (Cs-137) and series 2 (Cs-137 + Cs-134), plan.pointCount values each.
-    std::vector<double> x;
-    std::vector<double> y1;
-    std::vector<double> y2;
+    // The curves the calculation computed and handed to the chart,
+    // plan.pointCount values each.
+    DecayCurves curves;
 };

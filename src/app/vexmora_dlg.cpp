@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/export_commands.h"
+#include "graph/decay_chart.h"
 #include "store/preset_list.h"
 #include "store/settings_file.h"
 #include "res/resource.h"
@@ -25,15 +26,7 @@ CVexmoraDlg::CVexmoraDlg(CWnd* parent) : CDialog(MainDialogTemplate(), parent)
     std::memset(g_presets, 0, sizeof g_presets);
     g_presetCount = 0;
     m_graph = std::make_unique<CGraphView>();
-    m_graph->SetPointMarks(FALSE);
-    m_graph->SetSeriesColor1(0xFF0000);
-    m_graph->SetSeriesPenStyle1(PS_SOLID);
-    m_graph->SetSeriesColor2(0x0000FF);
-    m_graph->SetSeriesPenStyle2(PS_SOLID);
-    m_graph->SetSeriesName1("137Cs");
-    m_graph->SetSeriesName2("137Cs + 134Cs");
-    m_graph->SetXTitle("[放出日からの経過年]");
-    m_graph->SetYTitle("[Cs比率]");
+    SetUpDecayChart(*m_graph);
 
     m_releaseDate = {2011, 3, 12, 12, 0, 0};
     m_measureDate = {2011, 3, 12, 12, 0, 0};

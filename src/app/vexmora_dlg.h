@@ -53,7 +53,7 @@ private:
 
     void AppendExportItems(CMenu& menu) const;
     void KeepLastCalculation(double releaseDay, const SamplingPlan& plan, double tm, double tc,
-                             const DecayResult& result, const ResultTexts& texts);
+                             const DecayResult& result, const ResultTexts& texts, DecayCurves curves);
     void ForgetLastCalculation();
     void OnCopyResults();
     // The chart at `ratio` device pixels per pixel of the window; the

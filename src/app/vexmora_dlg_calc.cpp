@@ -2,6 +2,7 @@
 #include "app/vexmora_dlg.h"
 #include "calc/calculation.h"
 #include "calc/day_number.h"
+#include "graph/decay_chart.h"
 
 void CVexmoraDlg::OnBnClickedCalc()
 {
@@ -24,19 +25,8 @@ void CVexmoraDlg::RunCalculation()
     }
 
     const SamplingPlan plan = PlanSampling((measure > calc ? measure : calc) - release);
-    CGraphView& graph = *m_graph;
-    graph.ShowSeries(FALSE, FALSE, FALSE, FALSE, TRUE);
-    graph.SetPointCount(plan.pointCount);
-    for (int i = 0; i < plan.pointCount; ++i) {
-        graph.SetX(i, static_cast<double>(i * plan.stepDays) / DaysPerYear);
-    }
-    for (int i = 0; i < plan.pointCount; ++i) {
-        const CurveValues v = EvaluateCurves(m_ratio137, m_ratio134, static_cast<double>(i * plan.stepDays));
-        graph.SetY1(i, v.cs137);
-        graph.SetY2(i, v.total);
-    }
-    graph.ShowSeries1(TRUE);
-    graph.ShowSeries2(TRUE);
+    DecayCurves curves = SampleDecayCurves(plan, m_ratio137, m_ratio134);
+    FeedDecayCurves(*m_graph, curves);
 
     const double tm = measure - release;
     const double tc = calc - release;
@@ -45,14 +35,8 @@ void CVexmoraDlg::RunCalculation()
     m_measureResultText.SetWindowText(texts.measure);
     m_calcResultText.SetWindowText(texts.calc);
     m_elapsedText.SetWindowText(texts.elapsed);
-    KeepLastCalculation(release, plan, tm, tc, r, texts);
+    KeepLastCalculation(release, plan, tm, tc, r, texts, std::move(curves));
 
-    graph.SetMarker1("測定日", tm / DaysPerYear);
-    graph.SetMarker2("計算日", tc / DaysPerYear);
-    graph.Rescale(TRUE);
-    double lower, upper;
-    graph.GetYRange(&lower, &upper);
-    graph.SetYRange(0.0, upper);
-    graph.Rescale(FALSE);
-    graph.InvalidateRect(nullptr, TRUE);
+    MarkDatesAndRescale(*m_graph, tm, tc);
+    m_graph->InvalidateRect(nullptr, TRUE);
 }

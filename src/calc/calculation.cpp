@@ -193,3 +193,17 @@ CurveValues EvaluateCurves(double ratio137, double ratio134, double sDays)
     const double a = RelativeCs137(ratio137, sDays);
     return {a, RelativeCs134(ratio134, sDays) + a};
 }
+
+DecayCurves SampleDecayCurves(const SamplingPlan& plan, double ratio137, double ratio134)
+{
+    const size_t n = plan.pointCount > 0 ? static_cast<size_t>(plan.pointCount) : 0;
+    DecayCurves c{std::vector<double>(n), std::vector<double>(n), std::vector<double>(n)};
+    for (size_t i = 0; i < n; ++i) {
+        const double s = static_cast<double>(static_cast<int64_t>(i) * plan.stepDays);
+        c.x[i] = s / DaysPerYear;
+        const CurveValues v = EvaluateCurves(ratio137, ratio134, s);
+        c.y1[i] = v.cs137;
+        c.y2[i] = v.total;
+    }
+    return c;
+}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "calc/decay_model.h"
 
@@ -45,3 +46,12 @@ struct CurveValues {
     double total;
 };
 CurveValues EvaluateCurves(double ratio137, double ratio134, double sDays);
+
+// The curves of a calculation, one value per sampled point: x in years since
+// the release, y1 and y2 the two series of CurveValues.
+struct DecayCurves {
+    std::vector<double> x;
+    std::vector<double> y1;
+    std::vector<double> y2;
+};
+DecayCurves SampleDecayCurves(const SamplingPlan& plan, double ratio137, double ratio134);

@@ -408,6 +408,7 @@ TEST_F(ExportTest, CsvReadsBackAsTheCoreComputesIt)
         ASSERT_TRUE(std::getline(in, line));
         EXPECT_EQ(line, "放出日からの日数,放出日からの年数,日付,137Cs（グラフ）,137Cs + 134Cs（グラフ）,"
                         "137Cs [Bq],134Cs [Bq],137Cs + 134Cs [Bq]\r");
+        const CGraphModel::Readout chart = m_dlg->Graph()->Read();
         int i = 0;
         for (; std::getline(in, line); ++i) {
             ASSERT_EQ(line.back(), '\r');
@@ -425,6 +426,11 @@ TEST_F(ExportTest, CsvReadsBackAsTheCoreComputesIt)
             const CurveValues curve = EvaluateCurves(r137, r134, s);
             EXPECT_EQ(Number(f[3]), curve.cs137);
             EXPECT_EQ(Number(f[4]), curve.total);
+            // The very values the chart draws.
+            ASSERT_LT(i, chart.pointCount);
+            EXPECT_EQ(Number(f[1]), chart.x[i]);
+            EXPECT_EQ(Number(f[3]), chart.y[0][i]);
+            EXPECT_EQ(Number(f[4]), chart.y[1][i]);
             const DecayResult bq = EvaluateDecayModel(r137, r134, total, tm, s);
             EXPECT_EQ(Number(f[5]), bq.forecast137);
             EXPECT_EQ(Number(f[6]), bq.forecast134);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "calc/calculation.h"
+#include "graph/decay_chart.h"
 #include "graph/graph_view.h"
 #include "support/chart_paint.h"
 
@@ -18,43 +19,16 @@ protected:
     {
         m_host.resize(kW, kH);
         m_view.SubclassWindow(&m_host);
-        m_view.SetPointMarks(FALSE);
-        m_view.SetSeriesColor1(0xFF0000);
-        m_view.SetSeriesColor2(0x0000FF);
-        m_view.SetSeriesPenStyle1(PS_SOLID);
-        m_view.SetSeriesPenStyle2(PS_SOLID);
-        m_view.SetSeriesName1("137Cs");
-        m_view.SetSeriesName2("137Cs + 134Cs");
-        m_view.SetXTitle("[放出日からの経過年]");
-        m_view.SetYTitle("[Cs比率]");
+        SetUpDecayChart(m_view);
     }
 
     // The calculation's sequence for a span, ratio 1 : 1.
     void Feed(double tmDays, double tcDays)
     {
-        const SamplingPlan plan = PlanSampling(std::max(tmDays, tcDays));
-        m_view.ShowSeries(FALSE, FALSE, FALSE, FALSE, TRUE);
-        m_view.SetPointCount(plan.pointCount);
-        for (int i = 0; i < plan.pointCount; ++i) m_view.SetX(i, static_cast<double>(i * plan.stepDays) / DaysPerYear);
-        for (int i = 0; i < plan.pointCount; ++i) {
-            const CurveValues v = EvaluateCurves(1, 1, static_cast<double>(i * plan.stepDays));
-            m_view.SetY1(i, v.cs137);
-            m_view.SetY2(i, v.total);
-        }
-        m_view.ShowSeries1(TRUE);
-        m_view.ShowSeries2(TRUE);
-        m_view.SetMarker1("測定日", tmDays / DaysPerYear);
-        m_view.SetMarker2("計算日", tcDays / DaysPerYear);
-        FinishRanges();
+        FeedDecayCurves(m_view, SampleDecayCurves(PlanSampling(std::max(tmDays, tcDays)), 1, 1));
+        MarkDatesAndRescale(m_view, tmDays, tcDays);
     }
-    void FinishRanges()
-    {
-        m_view.Rescale(TRUE);
-        double lo, hi;
-        m_view.GetYRange(&lo, &hi);
-        m_view.SetYRange(0.0, hi);
-        m_view.Rescale(FALSE);
-    }
+    void FinishRanges() { RescaleFromZero(m_view); }
 
     Bitmap Paint() { return PaintRecordingTexts(m_view, kW, kH, &m_texts); }
 
@@ -191,7 +165,6 @@ TEST_F(ChartTest, WorkedExample)
     EXPECT_EQ(s1->colour, 0xFF0000u);
     EXPECT_EQ(s2->colour, 0x0000FFu);
     EXPECT_EQ(b.Pixel(s2->box.left - 45 + 20, 10 + H + 4 + H / 2), kRed);
-
     // Whole-pixel advances, 6 pixels per half-width character: W = 13 * 6,
     // so the legend starts at R - W - 55, its lines run 40 pixels from
     // there, and its texts centre in (x0 + 45, x0 + 45 + W).
