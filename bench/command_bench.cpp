@@ -101,6 +101,23 @@ void BM_Command_ClickToPixels(benchmark::State& state)
 }
 BENCHMARK(BM_Command_ClickToPixels)->Name("command/click_to_pixels");
 
+// What a user does most: edit an input, then click. The result texts change
+// (the measurement moves by a day), so they are refitted and repainted with
+// the chart.
+void BM_Command_EditedClickToPixels(benchmark::State& state)
+{
+    TypeWorstCase();
+    bool odd = false;
+    for (auto _ : state) {
+        Type(IDC_MEASURE_YEAR + 2, odd ? "2" : "1");
+        odd = !odd;
+        CalcButton()->click();
+        QApplication::processEvents();
+    }
+    state.counters["points"] = g_dlg->Graph()->Read().pointCount;
+}
+BENCHMARK(BM_Command_EditedClickToPixels)->Name("command/edited_click_to_pixels");
+
 // The chart's part of the above: its repaint alone, no calculation.
 void BM_Command_RepaintOnly(benchmark::State& state)
 {
@@ -180,6 +197,7 @@ int main(int argc, char** argv)
         g_dlg = dlg.get();
         SetRatioGoal("command/RunCalculation", 1.5);
         SetRatioGoal("command/click_to_pixels", 8.0);
+        SetRatioGoal("command/edited_click_to_pixels", 8.0);
         if (CheckSetUp()) rc = RunBenchmarksWithRatios(argc, argv);
         g_dlg = nullptr;
         dlg->DestroyWindow();

@@ -1,6 +1,7 @@
 // One full paint of the chart at its on-screen size, against the memory
 // traffic no paint can avoid: filling its bitmap once and copying it once;
-// and the same paint for a screen at 200 % against the one at 100 %.
+// the same paint for a screen at 200 % against the one at 100 %, and at
+// 175 % against 200 %.
 // The worst case is the largest point count a calculation can give, 2046 (a
 // span of 1023 days); a span of millions of days, where the curves underflow,
 // stands beside it.
@@ -44,11 +45,11 @@ private:
     int m_points = 0;
 };
 
-void PaintCase(benchmark::State& state, double spanDays, int ratio = 1)
+void PaintCase(benchmark::State& state, double spanDays, double ratio = 1)
 {
     Chart chart(spanDays);
     state.counters["points"] = chart.Points();
-    Bitmap screen(kWidth * ratio, kHeight * ratio);
+    Bitmap screen(raster::DeviceSize(kWidth, ratio), raster::DeviceSize(kHeight, ratio));
     screen.SetRatio(ratio);
     CDC dc(&screen);
     for (auto _ : state) {
@@ -69,6 +70,14 @@ BENCHMARK(BM_Scale_one)->Name("paint_2x/baseline");
 
 void BM_Scale_two(benchmark::State& state) { PaintCase(state, kWorstSpanDays, 2); }
 BENCHMARK(BM_Scale_two)->Name("paint_2x/worst_2046_points");
+
+// A screen at 175 %, against the same paint at 200 %: it may cost no more
+// per device pixel, so at most the share of 2x's pixels it has.
+void BM_Scale_oneSevenFive(benchmark::State& state) { PaintCase(state, kWorstSpanDays, 1.75); }
+BENCHMARK(BM_Scale_oneSevenFive)->Name("paint_1.75x/worst_2046_points");
+
+void BM_Scale_twoAgain(benchmark::State& state) { PaintCase(state, kWorstSpanDays, 2); }
+BENCHMARK(BM_Scale_twoAgain)->Name("paint_1.75x/baseline");
 
 void BM_Paint_fill(benchmark::State& state)
 {
@@ -103,5 +112,7 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     SetRatioGoal("paint/worst_2046_points", 3.0);
     SetRatioGoal("paint_2x/worst_2046_points", 4.5);
+    const double pixels175 = static_cast<double>(raster::DeviceSize(kWidth, 1.75)) * raster::DeviceSize(kHeight, 1.75);
+    SetRatioGoal("paint_1.75x/worst_2046_points", pixels175 / (4.0 * kWidth * kHeight));
     return RunBenchmarksWithRatios(argc, argv);
 }
