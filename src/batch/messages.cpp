@@ -16,6 +16,20 @@ Language LanguageFromEnvironment()
     return Language::English;
 }
 
+std::string GroupedCount(int64_t n)
+{
+    const std::string digits = std::to_string(n);
+    std::string out;
+    size_t i = 0;
+    if (digits[0] == '-') out.push_back(digits[i++]);
+    for (; i < digits.size(); ++i) {
+        out.push_back(digits[i]);
+        const size_t left = digits.size() - i - 1;
+        if (left > 0 && left % 3 == 0) out.push_back(',');
+    }
+    return out;
+}
+
 std::string HelpText(Language language)
 {
     if (language == Language::Japanese) {
