@@ -202,6 +202,7 @@ bool BatchTable::ReadNumberCell(const std::vector<std::string_view>& fields, Inp
 
 bool BatchTable::ReadRow(const std::vector<std::string_view>& fields, RowInputs* in, BatchMessage* error) const
 {
+    *in = RowInputs{};
     std::optional<DateFields> measure, release, calc;
     if (!ReadDateCell(fields, InputColumn::MeasurementDate, &measure, error)) return false;
     if (!measure) {

@@ -1,16 +1,55 @@
 #include "calc/limit_date.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "calc/decay_model.h"
 
 namespace {
 
+// Whether the forecast total d days after the release is below the limit.
+// While both terms and the limit are normal doubles the plain sum decides;
+// once a decay factor or a term leaves that range (tiny limits, huge
+// activities) its digits run out, so the comparison moves to logarithms,
+// where nothing underflows.
+bool TotalBelow(double a137, double a134, double limit, int64_t day)
+{
+    const double d = static_cast<double>(day);
+    const double f137 = DecayFactor(d, HalfLifeCs137Days);
+    const double f134 = DecayFactor(d, HalfLifeCs134Days);
+    // Well above the smallest normal double, so a product keeps its digits.
+    constexpr double kSafe = 0x1p-960;
+    const auto safe = [&](double a, double f) { return a == 0 || (f >= kSafe && std::fabs(a * f) >= kSafe); };
+    if (limit >= kSafe && safe(a137, f137) && safe(a134, f134)) {
+        return ForecastTotal(a137, a134, d) < limit;
+    }
+    // log|A f| = log|A| - d ln2 / T; the sign is A's.
+    const double log2 = std::log(2.0);
+    const double x137 = a137 == 0 ? -INFINITY : std::log(std::fabs(a137)) - d * log2 / HalfLifeCs137Days;
+    const double x134 = a134 == 0 ? -INFINITY : std::log(std::fabs(a134)) - d * log2 / HalfLifeCs134Days;
+    const bool n137 = a137 < 0, n134 = a134 < 0;
+    if (a137 == 0 && a134 == 0) return 0 < limit;
+    double logTotal = 0;
+    if (n137 == n134 || a137 == 0 || a134 == 0) {
+        // One sign: log(e^x + e^y) with the larger term factored out.
+        if ((a137 == 0 ? n134 : n137)) return true;  // a negative total is below any positive limit
+        const double hi = std::max(x137, x134), lo = std::min(x137, x134);
+        logTotal = hi + std::log1p(std::exp(lo - hi));
+    } else {
+        // Opposite signs: the larger magnitude decides the sign.
+        const bool positiveLarger = n134 ? x137 > x134 : x134 > x137;
+        if (!positiveLarger) return true;
+        const double hi = std::max(x137, x134), lo = std::min(x137, x134);
+        logTotal = hi + std::log1p(-std::exp(lo - hi));
+    }
+    return logTotal < std::log(limit);
+}
+
 // First day in [lo, hi] that is below the limit, on a piece where the total is
 // monotone (so "below" changes at most once); -1 when there is none.
 int64_t FirstBelowOnPiece(double a137, double a134, double limit, int64_t lo, int64_t hi)
 {
-    const auto below = [&](int64_t d) { return ForecastTotal(a137, a134, static_cast<double>(d)) < limit; };
+    const auto below = [&](int64_t d) { return TotalBelow(a137, a134, limit, d); };
     if (below(lo)) return lo;
     // Gallop to a day below the limit, then bisect between the last day above
     // it and that one.

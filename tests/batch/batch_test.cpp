@@ -378,7 +378,8 @@ TEST(BatchEncoding, ShiftJisAndByteOrderMark)
     const BatchRunResult bom = RunTable("\xEF\xBB\xBFmeasurement_date,total_bq\n2011-03-12,100\r\n", DefaultOptions());
     ASSERT_EQ(bom.status, kExitOk);
     EXPECT_EQ(ReadTable(bom.output).At(0, "total_calc"), "36.8511");
-    EXPECT_EQ(bom.output.rfind("measurement_date,", 0), 0u);
+    // A mark in, a mark out: the spreadsheet that wrote it reads the result.
+    EXPECT_EQ(bom.output.rfind("\xEF\xBB\xBFmeasurement_date,", 0), 0u);
 }
 
 TEST(BatchParsing, DatesAndNumbers)
@@ -404,19 +405,23 @@ TEST(BatchParsing, DatesAndNumbers)
             EXPECT_EQ(f.year * 10000 + f.month * 100 + f.day, d.year * 10000 + d.month * 100 + d.day) << d.text;
         }
     }
+    using enum NumberText;
     struct NumberRow {
         const char* text;
-        bool ok;
+        NumberText result;
         double value;
     } numbers[] = {
-        {"100", true, 100},   {" -5.5 ", true, -5.5}, {"+1e3", true, 1000}, {".5", true, 0.5},
-        {"1,5", false, 0},    {"nan", false, 0},      {"1e999", false, 0},  {"0x10", false, 0},
-        {"--1", false, 0},    {"1 2", false, 0},      {"", false, 0},
+        {"100", Ok, 100},         {" -5.5 ", Ok, -5.5},     {"+1e3", Ok, 1000},      {".5", Ok, 0.5},
+        {"1,5", NotANumber, 0},   {"nan", NotANumber, 0},   {"0x10", NotANumber, 0}, {"--1", NotANumber, 0},
+        {"1 2", NotANumber, 0},   {"", NotANumber, 0},
+        // One rule at both ends: a nonzero value that cannot be held.
+        {"1e999", OutOfRange, 0}, {"-1e309", OutOfRange, 0}, {"2e-324", OutOfRange, 0}, {"1e-400", OutOfRange, 0},
+        {"1e-320", Ok, 1e-320},   {"0e-999", Ok, 0},         {"0.000", Ok, 0},
     };
     for (const auto& n : numbers) {
         double v = 0;
-        EXPECT_EQ(ParseNumber(n.text, &v), n.ok) << n.text;
-        if (n.ok) {
+        EXPECT_EQ(ParseNumber(n.text, &v), n.result) << n.text;
+        if (n.result == Ok) {
             EXPECT_EQ(v, n.value) << n.text;
         }
     }
