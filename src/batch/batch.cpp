@@ -147,6 +147,8 @@ bool BatchTable::ReadHeader(const std::vector<std::string_view>& header, BatchMe
         }
         if (on) m_added.push_back(c);
     }
+    m_addedKinds.clear();
+    for (OutputColumn c : m_added) m_addedKinds.push_back(KindOf(c));
     return true;
 }
 
@@ -274,8 +276,9 @@ bool BatchTable::ReadRow(const std::vector<std::string_view>& fields, RowInputs*
             return false;
         }
     }
-    if (DayNumberFromDate(measure->year, measure->month, measure->day) <
-        DayNumberFromDate(release->year, release->month, release->day)) {
+    // Both are real calendar dates, so their order is that of the fields.
+    const auto key = [](const DateFields& d) { return (int64_t{d.year} * 16 + d.month) * 32 + d.day; };
+    if (key(*measure) < key(*release)) {
         *error = {"the measurement date is before the release date", "測定日が放出日より前です"};
         return false;
     }
@@ -372,13 +375,18 @@ void BatchTable::ErrorRow(const BatchMessage& error, RowCells* cells) const
 
 void BatchTable::AppendCell(std::string* out, const RowCells& cells, OutputColumn c) const
 {
+    AppendCell(out, cells, c, KindOf(c));
+}
+
+void BatchTable::AppendCell(std::string* out, const RowCells& cells, OutputColumn c, CellKind kind) const
+{
     const RowCells::Cell& cell = cells[c];
     if (!cell.filled) return;
-    switch (KindOf(c)) {
+    switch (kind) {
     case CellKind::Days:
     case CellKind::Number:
         if (m_opt.precision == Precision::Full) AppendShortest(out, cell.value);
-        else AppendFixed(out, cell.value, KindOf(c) == CellKind::Days ? 2 : 4);
+        else AppendFixed(out, cell.value, kind == CellKind::Days ? 2 : 4);
         break;
     case CellKind::Text:
         if (c == OutputColumn::Error) out->append(cells.error);
@@ -398,15 +406,14 @@ void BatchTable::AppendHeaderCells(std::string* out, char delimiter) const
 
 void BatchTable::AppendRowCells(std::string* out, const RowCells& cells, char delimiter) const
 {
-    for (OutputColumn c : m_added) {
+    for (size_t i = 0; i < m_added.size(); ++i) {
+        const OutputColumn c = m_added[i];
         out->push_back(delimiter);
-        if (KindOf(c) == CellKind::Text) {
+        if (c == OutputColumn::Error) {
             // Only messages can hold a separator or a quote.
-            std::string text;
-            AppendCell(&text, cells, c);
-            AppendCsvField(out, text, delimiter);
+            AppendCsvField(out, cells.error, delimiter);
         } else {
-            AppendCell(out, cells, c);
+            AppendCell(out, cells, c, m_addedKinds[i]);
         }
     }
 }

@@ -133,6 +133,7 @@ public:
     void AppendRowCells(std::string* out, const RowCells& cells, char delimiter) const;
 
 private:
+    void AppendCell(std::string* out, const RowCells& cells, OutputColumn c, CellKind kind) const;
     std::string_view Cell(const std::vector<std::string_view>& fields, InputColumn c) const;
     bool Has(InputColumn c) const { return m_index[static_cast<size_t>(c)] >= 0; }
     bool ReadDateCell(const std::vector<std::string_view>& fields, InputColumn c, std::optional<DateFields>* date,
@@ -145,6 +146,7 @@ private:
     std::array<std::string, static_cast<size_t>(InputColumn::Count)> m_headerNames;
     size_t m_columnCount = 0;
     std::vector<OutputColumn> m_added;
+    std::vector<CellKind> m_addedKinds;
 };
 
 // Where a run's results go. `write` returns false when the output failed;

@@ -74,6 +74,7 @@ bool CsvReader::Fill(size_t atLeast)
         } else if (n == 0) {
             m_atEnd = true;
         } else {
+            m_shortRead = static_cast<size_t>(n) < m_buffer.size() - m_end;
             m_end += static_cast<size_t>(n);
             got += static_cast<size_t>(n);
         }
@@ -84,7 +85,14 @@ bool CsvReader::Fill(size_t atLeast)
 
 std::string_view CsvReader::Peek(size_t size)
 {
-    while (m_end - m_begin < size && !m_atEnd) Fill(size - (m_end - m_begin));
+    while (m_end - m_begin < size && !m_atEnd) {
+        Fill(size - (m_end - m_begin));
+        // A pipe that pauses after a whole line has said enough: a filter
+        // answers the first rows without waiting for the whole prefix.
+        // A file always fills the read.
+        const std::string_view got = m_text.substr(m_begin, m_end - m_begin);
+        if (m_shortRead && got.find_first_of("\r\n") != std::string_view::npos) break;
+    }
     return m_text.substr(m_begin, m_end - m_begin);
 }
 

@@ -41,7 +41,8 @@ public:
     explicit CsvReader(Source source, char delimiter = ',');
 
     // The bytes not yet read as records, at least `size` of them unless the
-    // input ends first: for detecting the encoding and delimiter.
+    // input ends first or a read falls short (a pipe pausing) after a whole
+    // line: for detecting the encoding and delimiter.
     std::string_view Peek(size_t size);
     // Drops `size` bytes of what Peek returned (a byte-order mark).
     void Skip(size_t size);
@@ -66,6 +67,7 @@ private:
     size_t m_begin = 0;
     size_t m_end = 0;
     bool m_atEnd = false;
+    bool m_shortRead = false;  // the last read brought less than it had room for
     int m_sourceError = 0;
     char m_delimiter;
     int64_t m_line = 1;
