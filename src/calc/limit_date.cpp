@@ -74,6 +74,44 @@ int64_t FirstBelowOnPiece(double a137, double a134, double limit, int64_t lo, in
     return hit;
 }
 
+constexpr int64_t kNever = -2;
+constexpr int64_t kNoBracket = -1;
+
+// With both activities at least 0 the total falls on every day from the
+// release, and A137 f137(t) <= total <= (A137 + A134) f137(t), f134 being the
+// faster decay. Those bounds give the first day below the limit to within
+// one Cs-137 half-life times log2(1 + A134/A137), which a bisection closes
+// in a few steps instead of galloping over the whole horizon. kNoBracket
+// when the bounds do not hold the answer after all (rounding), so the
+// general search decides.
+int64_t FirstBelowBracketed(double a137, double a134, double limit, int64_t fromDay, int64_t last)
+{
+    const auto below = [&](int64_t d) { return TotalBelow(a137, a134, limit, d); };
+    const auto dayOf = [&](double days, double rounding) {
+        // Clamped to the search range before any conversion.
+        if (!(days > static_cast<double>(fromDay))) return fromDay;
+        if (!(days < static_cast<double>(last))) return last;
+        return std::clamp(static_cast<int64_t>(rounding < 0 ? std::floor(days) : std::ceil(days)) +
+                              static_cast<int64_t>(rounding), fromDay, last);
+    };
+    const double logLimit = std::log2(limit);
+    const double slowest = a137 > 0 ? HalfLifeCs137Days : HalfLifeCs134Days;
+    const double lowerSide = a137 > 0 ? a137 : a134;
+    const double sum = a137 + a134;
+    if (!(sum > 0)) return kNoBracket;
+    int64_t lo = dayOf(slowest * (std::log2(lowerSide) - logLimit), -1);
+    const int64_t hi = dayOf(slowest * (std::log2(sum) - logLimit), +1);
+    if (below(lo)) return lo == fromDay ? lo : kNoBracket;
+    if (!below(hi)) return hi == last ? kNever : kNoBracket;
+    int64_t hit = hi;
+    while (hit - lo > 1) {
+        const int64_t mid = lo + (hit - lo) / 2;
+        if (below(mid)) hit = mid;
+        else lo = mid;
+    }
+    return hit;
+}
+
 } // namespace
 
 LimitSearch FirstDayBelow(double release137Bq, double release134Bq, int64_t fromDay, double limit)
@@ -82,6 +120,11 @@ LimitSearch FirstDayBelow(double release137Bq, double release134Bq, int64_t from
         return {LimitOutcome::Undefined, 0};
     }
     const int64_t last = fromDay + kLimitHorizonDays;
+    if (release137Bq >= 0 && release134Bq >= 0 && limit > 0) {
+        const int64_t day = FirstBelowBracketed(release137Bq, release134Bq, limit, fromDay, last);
+        if (day >= 0) return {LimitOutcome::Found, day};
+        if (day == kNever) return {LimitOutcome::Never, 0};
+    }
     int64_t pieceEnd = last;
     // Terms of opposite sign: the slope is zero where
     // A137 l137 f137(t) = -A134 l134 f134(t).
