@@ -382,6 +382,53 @@ TEST(BatchEncoding, ShiftJisAndByteOrderMark)
     EXPECT_EQ(bom.output.rfind("\xEF\xBB\xBFmeasurement_date,", 0), 0u);
 }
 
+TEST(BatchTableApi, OneRowAtATimeAsTheStreamWritesIt)
+{
+    // A caller holding its own cells (a table window) reads the header and
+    // computes single rows; the cells equal what the streamed table holds.
+    const std::string text = "sample,measurement_date,total_bq\nA-1,2011-03-12,100\nB-2,2011-03-12,x\n";
+    const BatchRunResult streamed = RunTable(text, DefaultOptions());
+    const Table expected = ReadTable(streamed.output);
+
+    BatchOptions o = DefaultOptions();
+    o.headers = Language::Japanese;
+    CsvReader reader(text, DetectDelimiter(text));
+    CsvRecord record;
+    ASSERT_TRUE(reader.Next(&record));
+    BatchTable table(o);
+    BatchMessage stop;
+    ASSERT_TRUE(table.ReadHeader(record.fields, &stop));
+    ASSERT_EQ(table.AddedColumns().size(), 13u);
+    EXPECT_EQ(table.AddedName(OutputColumn::TotalCalc, Language::Japanese), "計算日の総セシウム量");
+    EXPECT_EQ(table.AddedName(OutputColumn::TotalCalc, Language::English), "total_calc");
+
+    DecayCache cache;
+    RowInputs inputs;
+    RowCells cells;
+    BatchMessage error;
+    for (size_t row = 0; reader.Next(&record); ++row) {
+        if (table.ReadRow(record.fields, &inputs, &error)) table.ComputeRow(inputs, &cache, &cells);
+        else table.ErrorRow(error, &cells);
+        for (OutputColumn c : table.AddedColumns()) {
+            std::string cell;
+            table.AppendCell(&cell, cells, c);
+            const std::string english(NameOf(c).english);
+            if (c == OutputColumn::Error) {
+                EXPECT_EQ(cell.empty(), expected.At(row, english).empty()) << english;
+            } else {
+                EXPECT_EQ(cell, expected.At(row, english)) << row << " " << english;
+            }
+        }
+    }
+    // An edited cell: the row computed again alone.
+    const std::vector<std::string_view> edited = {"A-1", "2011-03-12", "200"};
+    ASSERT_TRUE(table.ReadRow(edited, &inputs, &error));
+    table.ComputeRow(inputs, &cache, &cells);
+    std::string total;
+    table.AppendCell(&total, cells, OutputColumn::TotalCalc);
+    EXPECT_EQ(total, "73.7022");
+}
+
 TEST(BatchParsing, DatesAndNumbers)
 {
     struct DateRow {
