@@ -64,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t fields = 0;
     CountRecords(output, &fields);
 
-    // The same table streamed in pieces of 1 to 64 bytes: the same output.
+    // The same table streamed in pieces of 1 to 64 bytes after a first read
+    // as a file gives it (the encoding is decided on that first block): the
+    // same output.
     const size_t piece = size > 1 ? data[1] % 64 + 1 : 1;
     size_t offset = 0;
     std::string streamed;
@@ -73,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     };
     const CsvReader::Source source = [&](char* buffer, size_t room) -> long {
-        const size_t n = std::min({piece, room, input.size() - offset});
+        const size_t n = std::min({offset == 0 ? room : piece, room, input.size() - offset});
         std::memcpy(buffer, input.data() + offset, n);
         offset += n;
         return static_cast<long>(n);

@@ -551,6 +551,9 @@ BatchSummary BatchRun::Run(CsvReader* reader)
         m_summary.readError = reader->SourceError();
         return m_summary;
     }
+    // The same bytes decide whether the table came in one piece or many.
+    const bool whole = reader->AtEnd() && prefix.size() <= kDetectionPrefix;
+    prefix = prefix.substr(0, kDetectionPrefix);
     bool bom = m_opt.byteOrderMark;
     if (prefix.substr(0, 3) == "\xEF\xBB\xBF") {
         // A mark says UTF-8, and the output keeps it for the spreadsheet
@@ -560,7 +563,7 @@ BatchSummary BatchRun::Run(CsvReader* reader)
         bom = true;
         m_encoding = InputEncoding::Utf8;
     } else {
-        const EncodingGuess guess = DetectEncoding(prefix, prefix.size() < kDetectionPrefix);
+        const EncodingGuess guess = DetectEncoding(prefix, whole);
         if (guess.encoding == InputEncoding::Neither) {
             const std::string line = std::to_string(guess.badLine);
             Stop({"line " + line + ": the input is neither UTF-8 nor Shift-JIS (code page 932)",

@@ -51,6 +51,8 @@ public:
     // The next record; false at the end of the input or when the source
     // failed. Empty lines are no records.
     bool Next(CsvRecord* record);
+    // Everything the input holds has been read into the reader.
+    bool AtEnd() const { return m_atEnd; }
     // The source reported a failure (errno in SourceError()).
     bool Failed() const { return m_sourceError != 0; }
     int SourceError() const { return m_sourceError; }

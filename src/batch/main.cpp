@@ -1,6 +1,7 @@
 // tovela-batch: decay-corrects a CSV table of cesium measurements.
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -85,6 +86,17 @@ private:
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
 
+// The temporary output, removed when a signal ends the run: an
+// interrupted run leaves nothing behind, as a stopped one does.
+char g_temporary[4096];
+
+void RemoveTemporaryAndDie(int signal)
+{
+    if (g_temporary[0] != '\0') unlink(g_temporary);
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -151,6 +163,10 @@ int main(int argc, char** argv)
         writeFailure(line.output, file.Error());
         return kExitStopped;
     }
+    if (!line.output.empty() && file.TemporaryPath().size() < sizeof g_temporary) {
+        std::memcpy(g_temporary, file.TemporaryPath().c_str(), file.TemporaryPath().size() + 1);
+        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(s, RemoveTemporaryAndDie);
+    }
 
     Progress progress(language);
     int writeErrno = 0;
@@ -177,9 +193,13 @@ int main(int argc, char** argv)
     } else if (summary.writeFailed) {
         writeFailure(outputName, line.output.empty() ? writeErrno : file.Error());
         summary.status = kExitStopped;
-    } else if (summary.status != kExitStopped && !line.output.empty() && !file.Commit()) {
-        writeFailure(outputName, file.Error());
-        summary.status = kExitStopped;
+    } else if (summary.status != kExitStopped && !line.output.empty()) {
+        const bool committed = file.Commit();
+        g_temporary[0] = '\0';
+        if (!committed) {
+            writeFailure(outputName, file.Error());
+            summary.status = kExitStopped;
+        }
     }
     if (summary.status != kExitStopped) progress.Summary(summary.rows, summary.badRows);
     return summary.status;

@@ -262,6 +262,23 @@ TEST_F(BatchStreamTest, AKilledRunLeavesTheOldOutputWhole)
 {
     const std::string old = "earlier results\n";
     WriteFile(m_folder / "out.csv", old);
+
+    // Interrupted (SIGTERM, SIGINT): the temporary file goes too.
+    for (const int signal : {SIGTERM, SIGINT}) {
+        const int err = open("/dev/null", O_WRONLY);
+        const Child c = Start(m_folder.Path(), With(kDefaults, {"-o", "out.csv"}), "", m_folder / "stdout", err);
+        close(err);
+        ASSERT_TRUE(WriteAll(c.in, std::string(kHeader) + "\n" + Rows(20000, "A-1,2011-03-12,100")));
+        for (int i = 0; i < 250 && Leftovers().empty(); ++i) usleep(20000);
+        EXPECT_EQ(Leftovers().size(), 1u);
+        kill(c.pid, signal);
+        close(c.in);
+        EXPECT_EQ(Wait(c).status, -1);
+        EXPECT_EQ(ReadFile(m_folder / "out.csv"), old) << signal;
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{}) << signal;
+    }
+
+    // Killed outright: the temporary file stays, the output is whole.
     const int err = open("/dev/null", O_WRONLY);
     const Child c = Start(m_folder.Path(), With(kDefaults, {"-o", "out.csv"}), "", m_folder / "stdout", err);
     close(err);

@@ -426,7 +426,9 @@ TEST(BatchTableApi, OneRowAtATimeAsTheStreamWritesIt)
     table.ComputeRow(inputs, &cache, &cells);
     std::string total;
     table.AppendCell(&total, cells, OutputColumn::TotalCalc);
-    EXPECT_EQ(total, "73.7022");
+    const BatchRunResult alone = RunTable("sample,measurement_date,total_bq\nA-1,2011-03-12,200\n", DefaultOptions());
+    EXPECT_EQ(total, ReadTable(alone.output).At(0, "total_calc"));
+    EXPECT_NE(total, expected.At(0, "total_calc"));
 }
 
 TEST(BatchParsing, DatesAndNumbers)

@@ -200,6 +200,7 @@ bool AtomicFileWriter::Open(const std::string& path)
     m_file = openat(m_dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (m_file < 0) return Fail(errno);
     m_temp = temp;
+    m_tempPath = folder + temp;
     if (exists) {
         // Owner first: changing it clears set-id bits the mode then restores.
         if (old.st_uid != geteuid() || old.st_gid != getegid())
@@ -224,6 +225,7 @@ bool AtomicFileWriter::Commit()
     if (close(file) != 0) return Fail(errno);
     if (renameat(m_dir, m_temp.c_str(), m_dir, m_name.c_str()) != 0) return Fail(errno);
     m_temp.clear();
+    m_tempPath.clear();
     // Without this a power cut could bring the old file back. Some file
     // systems cannot sync a folder at all (EINVAL); that is no failure.
     const bool synced = fsync(m_dir) == 0 || errno == EINVAL;
@@ -243,6 +245,7 @@ void AtomicFileWriter::Abort()
     }
     m_dir = -1;
     m_temp.clear();
+    m_tempPath.clear();
 }
 
 std::string FolderOf(const std::string& path)

@@ -65,6 +65,9 @@ public:
     int Error() const { return m_error; }
     // The target exists and is no regular file (a folder, a device, a pipe).
     bool TargetNotRegular() const { return m_notRegular; }
+    // The temporary file while open, as a path (for a signal handler that
+    // must remove it); "" otherwise.
+    const std::string& TemporaryPath() const { return m_tempPath; }
 
 private:
     bool Fail(int error);
@@ -74,6 +77,7 @@ private:
     bool m_notRegular = false;
     std::string m_name;
     std::string m_temp;
+    std::string m_tempPath;
 };
 
 // Folder part of a path, with its trailing slash ("" when there is none).
