@@ -2,7 +2,7 @@
 // to a descriptor, beside a floor that does the same work in the plainest
 // way: read blocks, split lines and fields, parse the date and the number,
 // day numbers, decay factors cached per distinct date pair, fixed decimals
-// with std::to_chars, write blocks. Rows per second and the ratio to the
+// by integer formatting, write blocks. Rows per second and the ratio to the
 // floor are printed for each kind of table.
 #include <benchmark/benchmark.h>
 
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -172,8 +173,22 @@ void RunFloor(benchmark::State& state, Table kind)
                       {r.measured134, 4}, {r.release137, 4}, {r.release134, 4}, {r.releaseTotal, 4},
                       {r.forecast137, 4}, {r.forecast134, 4}, {r.forecastTotal, 4}}) {
                     output.push_back(',');
-                    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-                    output.append(buf, res.ptr);
+                    // Integer formatting, rounded once: the fastest plain way
+                    // (not exact at ties, which a floor may ignore).
+                    const int64_t scale = decimals == 2 ? 100 : 10000;
+                    int64_t scaled = std::llround(value * static_cast<double>(scale));
+                    if (scaled < 0) {
+                        output.push_back('-');
+                        scaled = -scaled;
+                    }
+                    char* p = std::to_chars(buf, buf + sizeof buf, scaled / scale).ptr;
+                    *p++ = '.';
+                    int64_t fraction = scaled % scale;
+                    for (int64_t place = scale / 10; place > 0; place /= 10) {
+                        *p++ = static_cast<char>('0' + fraction / place);
+                        fraction %= place;
+                    }
+                    output.append(buf, p);
                 }
                 output.append(",\n");
             }
