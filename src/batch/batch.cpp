@@ -80,6 +80,15 @@ const DecayFactors& DecayCache::Get(double ratio137, double ratio134, double tmD
     return it->second;
 }
 
+double DecayCache::DayNumber(const DateFields& date, int slot)
+{
+    RememberedDay& r = m_days[static_cast<size_t>(slot)];
+    if (r.year != date.year || r.month != date.month || r.day != date.day) {
+        r = {date.year, date.month, date.day, DayNumberFromDate(date.year, date.month, date.day)};
+    }
+    return r.dayNumber;
+}
+
 bool BatchTable::ReadHeader(const std::vector<std::string_view>& header, BatchMessage* stop)
 {
     const auto fail = [&](std::string english, std::string japanese) {
@@ -300,9 +309,9 @@ void BatchTable::ComputeRow(const RowInputs& in, DecayCache* cache, RowCells* ce
     const auto set = [&](OutputColumn c, double v) { out[c] = {true, v, {}}; };
     const auto word = [&](OutputColumn c, std::string_view w) { out[c] = {true, 0, w}; };
 
-    const double dRelease = DayNumberFromDate(in.release.year, in.release.month, in.release.day);
-    const double dMeasure = DayNumberFromDate(in.measure.year, in.measure.month, in.measure.day);
-    const double dCalc = DayNumberFromDate(in.calc.year, in.calc.month, in.calc.day);
+    const double dRelease = cache->DayNumber(in.release, 0);
+    const double dMeasure = cache->DayNumber(in.measure, 1);
+    const double dCalc = cache->DayNumber(in.calc, 2);
     const double tm = dMeasure - dRelease;
     const double tc = dCalc - dRelease;
     const DecayFactors& f = cache->Get(in.ratio.part137, in.ratio.part134, tm, tc);

@@ -89,8 +89,16 @@ struct RowCells {
 class DecayCache {
 public:
     const DecayFactors& Get(double ratio137, double ratio134, double tmDays, double tcDays);
+    // DayNumberFromDate, remembered for the last date of each `slot` (0..2):
+    // release and calculation dates repeat from row to row.
+    double DayNumber(const DateFields& date, int slot);
 
 private:
+    struct RememberedDay {
+        int32_t year = 0, month = 0, day = 0;
+        double dayNumber = 0;
+    };
+    std::array<RememberedDay, 3> m_days{};
     struct Key {
         double ratio137, ratio134, tm, tc;
         bool operator==(const Key& o) const;
