@@ -20,7 +20,8 @@ bool TotalBelow(double a137, double a134, double limit, int64_t day)
     // Well above the smallest normal double, so a product keeps its digits.
     constexpr double kSafe = 0x1p-960;
     const auto safe = [&](double a, double f) { return a == 0 || (f >= kSafe && std::fabs(a * f) >= kSafe); };
-    if (limit >= kSafe && safe(a137, f137) && safe(a134, f134)) {
+    // A limit of 0 or below has no logarithm: the plain sum decides it.
+    if (!(limit > 0) || (limit >= kSafe && safe(a137, f137) && safe(a134, f134))) {
         return ForecastTotal(a137, a134, d) < limit;
     }
     // log|A f| = log|A| - d ln2 / T; the sign is A's.
