@@ -1,8 +1,12 @@
 // Tables for tovela-batch: any bytes must run without a crash or UB, every
-// output record must have as many fields as the output header, and the exit
-// status must match what was reported.
+// output record must have at least as many fields as the output header (rows
+// with extra cells keep them), the exit status must match what was reported,
+// and the streaming reader, fed in pieces of any size, must give the same
+// table as the reader over the whole text.
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "batch/batch.h"
@@ -18,9 +22,9 @@ size_t CountRecords(const std::string& csv, size_t* fieldsPerRecord)
     CsvRecord record;
     size_t count = 0;
     while (reader.Next(&record)) {
-        if (!record.error.empty()) std::abort();
+        if (record.error != CsvError::None) std::abort();
         if (count == 0) *fieldsPerRecord = record.fields.size();
-        else if (record.fields.size() != *fieldsPerRecord) std::abort();
+        else if (record.fields.size() < *fieldsPerRecord) std::abort();
         ++count;
     }
     return count;
@@ -51,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     };
     sinks.message = [&](std::string_view) { ++messages; };
-    const int status = RunBatch(input, options, sinks);
+    const int status = RunBatch(input, options, sinks).status;
     if (status == kExitStopped) {
         if (!output.empty() || messages != 1) std::abort();
         return 0;
@@ -59,6 +63,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if ((status == kExitBadRows) != (messages > 0)) std::abort();
     size_t fields = 0;
     CountRecords(output, &fields);
+
+    // The same table streamed in pieces of 1 to 64 bytes after a first read
+    // as a file gives it (the encoding is decided on that first block): the
+    // same output.
+    const size_t piece = size > 1 ? data[1] % 64 + 1 : 1;
+    size_t offset = 0;
+    std::string streamed;
+    sinks.write = [&](std::string_view bytes) {
+        streamed.append(bytes);
+        return true;
+    };
+    const CsvReader::Source source = [&](char* buffer, size_t room) -> long {
+        const size_t n = std::min({offset == 0 ? room : piece, room, input.size() - offset});
+        std::memcpy(buffer, input.data() + offset, n);
+        offset += n;
+        return static_cast<long>(n);
+    };
+    if (RunBatch(source, options, sinks).status != status || streamed != output) std::abort();
 
     // The reader alone, with both delimiters.
     for (char delimiter : {',', '\t'}) {

@@ -1,27 +1,17 @@
 #include "app/export_csv.h"
 
 #include "app/export_text.h"
+#include "batch/csv.h"
 
 namespace {
-
-// Quoted when a spreadsheet would otherwise split or misread it.
-std::string Field(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string q = "\"";
-    for (char c : text) {
-        if (c == '"') q += '"';
-        q += c;
-    }
-    return q + "\"";
-}
 
 void Row(std::string& out, std::initializer_list<std::string> fields)
 {
     bool first = true;
     for (const std::string& f : fields) {
         if (!first) out += ',';
-        out += Field(f);
+        // Quoted when a spreadsheet would otherwise split or misread it.
+        tovela::batch::AppendCsvField(&out, f, ',');
         first = false;
     }
     out += "\r\n";

@@ -1,18 +1,16 @@
 #include "app/export_text.h"
 
-#include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
 #include "calc/saturate.h"
+#include "calc/text_rules.h"
 
 std::string ShortestText(double value)
 {
-    if (!std::isfinite(value)) return kUndefinedValueText;
-    char buf[64];
-    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    return ec == std::errc() ? std::string(buf, end) : std::string();
+    std::string text;
+    AppendShortest(&text, value);
+    return text;
 }
 
 std::string DateFieldsText(const DateFields& d)
@@ -25,18 +23,14 @@ std::string DateFieldsText(const DateFields& d)
 
 std::string IsoDateOfDayNumber(double dayNumber)
 {
-    using namespace std::chrono;
-    // Day numbers are counted from the same calendar as the core's.
-    const double sinceEpoch = dayNumber - DayNumberFromDate(1970, 1, 1);
     // Years 0..9999 lie well inside +-4e6 days of 1970; beyond, no date.
+    const double epoch = DayNumberFromDate(1970, 1, 1);
+    const double sinceEpoch = dayNumber - epoch;
     if (!(std::fabs(sinceEpoch) < 4.0e6)) return {};
-    const year_month_day ymd{sys_days{days{tovela::SaturatingTrunc64(sinceEpoch)}}};
-    const int y = static_cast<int>(ymd.year());
-    if (!ymd.ok() || y < 0 || y > 9999) return {};
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", y, static_cast<unsigned>(ymd.month()),
-                  static_cast<unsigned>(ymd.day()));
-    return buf;
+    // Whole days counted from the epoch, toward it.
+    const DateFields d = DateFromDayNumber(static_cast<int64_t>(epoch) + tovela::SaturatingTrunc64(sinceEpoch));
+    if (d.year < 0 || d.year > 9999) return {};
+    return tovela::IsoDateText(d);
 }
 
 std::vector<std::pair<std::string, std::string>> InputRows(const CalculationRecord& r)

@@ -1,14 +1,24 @@
 #pragma once
 // tovela-batch: decay-corrects a table of measurements to a common date with
 // the window's calculation core. No toolkit here.
+//
+// Two ways in: RunBatch streams a whole table (the program), BatchTable
+// reads a header and computes single rows (a caller that holds its own
+// cells, such as a table window recomputing the row a user edited).
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
+#include "batch/columns.h"
+#include "batch/csv.h"
 #include "calc/day_number.h"
+#include "calc/decay_model.h"
 
 namespace tovela::batch {
 
@@ -33,12 +43,126 @@ struct BatchOptions {
     Precision precision = Precision::Window;
     Language headers = Language::English;  // added column names and cell words
     Language messages = Language::English; // standard error
+    bool byteOrderMark = false;            // --bom; also when the input has one
+    int64_t rowMessageLimit = 100;         // row errors printed; the rest are counted
 };
 
-// Where the results go. `write` returns false when the output failed.
+// A failure in both languages: the error cell speaks the headers'
+// language, standard error the locale's.
+struct BatchMessage {
+    std::string english;
+    std::string japanese;
+    std::string_view In(Language l) const { return l == Language::Japanese ? japanese : english; }
+};
+
+// One row's inputs, read and checked, defaults filled in.
+struct RowInputs {
+    DateFields measure{};
+    DateFields release{};
+    DateFields calc{};
+    ReleaseRatio ratio{};
+    bool nuclides = false;  // cs137_bq and cs134_bq, else total_bq
+    double total = 0;
+    double measured137 = 0;
+    double measured134 = 0;
+    std::optional<double> uTotal, u137, u134;
+};
+
+// One row's added cells, by output column. A row owns its texts: words
+// are constants, the limit date and the error message are held here.
+struct RowCells {
+    struct Cell {
+        bool filled = false;
+        double value = 0;       // Days and Number cells
+        std::string_view text;  // a constant word for Text cells
+    };
+    std::array<Cell, static_cast<size_t>(OutputColumn::Count)> cells{};
+    std::string date;   // below_limit_date when it is a date
+    std::string error;  // the error cell
+
+    Cell& operator[](OutputColumn c) { return cells[static_cast<size_t>(c)]; }
+    const Cell& operator[](OutputColumn c) const { return cells[static_cast<size_t>(c)]; }
+};
+
+// Decay factors shared by the rows of one table: tables measure on few
+// distinct days, so the powers are paid once per combination.
+class DecayCache {
+public:
+    const DecayFactors& Get(double ratio137, double ratio134, double tmDays, double tcDays);
+    // DayNumberFromDate, remembered for the last date of each `slot` (0..2):
+    // release and calculation dates repeat from row to row.
+    double DayNumber(const DateFields& date, int slot);
+
+private:
+    struct RememberedDay {
+        int32_t year = 0, month = 0, day = 0;
+        double dayNumber = 0;
+    };
+    std::array<RememberedDay, 3> m_days{};
+    struct Key {
+        double ratio137, ratio134, tm, tc;
+        bool operator==(const Key& o) const;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const;
+    };
+    std::unordered_map<Key, DecayFactors, KeyHash> m_factors;
+};
+
+// One table's shape: where its known input columns sit and which columns it
+// adds. The header and every row are written from AddedColumns().
+class BatchTable {
+public:
+    explicit BatchTable(const BatchOptions& options) : m_opt(options) {}
+
+    // Reads the header row; false with the reason when no row of this table
+    // could be computed (a missing or doubled column, no release date...).
+    bool ReadHeader(const std::vector<std::string_view>& header, BatchMessage* stop);
+
+    // The output columns this table adds, in order (error last).
+    const std::vector<OutputColumn>& AddedColumns() const { return m_added; }
+    size_t InputColumnCount() const { return m_columnCount; }
+    std::string_view AddedName(OutputColumn c, Language l) const;
+
+    // Reads and checks one row's cells (as many as the header has).
+    bool ReadRow(const std::vector<std::string_view>& fields, RowInputs* inputs, BatchMessage* error) const;
+    // Computes the added cells of a row ReadRow accepted; the error cell
+    // stays empty.
+    void ComputeRow(const RowInputs& inputs, DecayCache* cache, RowCells* cells) const;
+    // The cells of a row that failed: every computed cell empty, the error
+    // cell in the headers' language.
+    void ErrorRow(const BatchMessage& error, RowCells* cells) const;
+
+    // One cell as text, with the table's precision and words (no quoting).
+    void AppendCell(std::string* out, const RowCells& cells, OutputColumn c) const;
+    // The added header names and the added cells of a row, each preceded by
+    // the delimiter, quoted where needed.
+    void AppendHeaderCells(std::string* out, char delimiter) const;
+    void AppendRowCells(std::string* out, const RowCells& cells, char delimiter) const;
+
+private:
+    void AppendCell(std::string* out, const RowCells& cells, OutputColumn c, CellKind kind) const;
+    std::string_view Cell(const std::vector<std::string_view>& fields, InputColumn c) const;
+    bool Has(InputColumn c) const { return m_index[static_cast<size_t>(c)] >= 0; }
+    bool ReadDateCell(const std::vector<std::string_view>& fields, InputColumn c, std::optional<DateFields>* date,
+                      BatchMessage* error) const;
+    bool ReadNumberCell(const std::vector<std::string_view>& fields, InputColumn c, std::optional<double>* value,
+                        BatchMessage* error) const;
+
+    BatchOptions m_opt;
+    std::array<int, static_cast<size_t>(InputColumn::Count)> m_index{};
+    std::array<std::string, static_cast<size_t>(InputColumn::Count)> m_headerNames;
+    size_t m_columnCount = 0;
+    std::vector<OutputColumn> m_added;
+    std::vector<CellKind> m_addedKinds;
+};
+
+// Where a run's results go. `write` returns false when the output failed;
+// `progress`, when set, hears the counts every few thousand rows.
 struct BatchSinks {
     std::function<bool(std::string_view)> write;
     std::function<void(std::string_view)> message;  // one line, no line break
+    std::function<void(int64_t rows, int64_t badRows)> progress;
 };
 
 enum ExitStatus {
@@ -47,16 +171,35 @@ enum ExitStatus {
     kExitStopped = 2,    // usage, a missing column, unreadable input, failed output
 };
 
-// Reads the whole table (UTF-8, or code page 932 when not UTF-8) and writes
-// the corrected one. Returns the exit status.
-int RunBatch(std::string_view input, const BatchOptions& options, const BatchSinks& sinks);
+struct BatchSummary {
+    int status = kExitStopped;
+    int64_t rows = 0;        // data rows written
+    int64_t badRows = 0;     // of which with an error
+    bool writeFailed = false;  // `write` returned false: the caller names the output
+    int readError = 0;         // errno of a failed read: the caller names the input
+};
+
+// Bytes read before the encoding and the delimiter are decided.
+inline constexpr size_t kDetectionPrefix = 64 * 1024;
+
+// Streams a table (UTF-8, or code page 932 when its first bytes are not
+// UTF-8) from `source` to the sinks, a block at a time.
+BatchSummary RunBatch(CsvReader::Source source, const BatchOptions& options, const BatchSinks& sinks);
+// The same for a table already in memory.
+BatchSummary RunBatch(std::string_view input, const BatchOptions& options, const BatchSinks& sinks);
 
 // "2011-03-12" or "2011/3/12", optionally followed by a time
 // (" 14:46" or "T14:46:00"), which is kept but never used. Real calendar
 // dates of the years 1 to 9999 only.
 bool ParseDate(std::string_view text, DateFields* date);
+
+enum class NumberText { Ok, NotANumber, OutOfRange };
 // A decimal real with a point: optional sign, exponent; blanks around it
-// are ignored. No thousands separators, no infinities.
-bool ParseNumber(std::string_view text, double* value);
+// are ignored. No thousands separators, no infinities. A nonzero text whose
+// value rounds to 0 or beyond the largest double is OutOfRange.
+NumberText ParseNumber(std::string_view text, double* value);
+
+// A below_limit_date after the last date the tool reads: ">9999-12-31".
+inline constexpr std::string_view kAfterLastDateText = ">9999-12-31";
 
 } // namespace tovela::batch

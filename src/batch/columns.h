@@ -62,8 +62,24 @@ struct ColumnName {
     std::string_view japanese;
 };
 
+// When a table gets an output column, and how its cells are written.
+enum class ColumnGroup {
+    Always,
+    Nuclides,             // cs137_bq and cs134_bq in the input
+    Limit,                // --limit given
+    Uncertainty,          // an uncertainty column in the input
+    UncertaintyNuclides,  // both of the above two groups
+};
+enum class CellKind {
+    Days,    // 2 decimals, or the shortest text
+    Number,  // 4 decimals, or the shortest text
+    Text,    // a word, a date or a message
+};
+
 ColumnName NameOf(InputColumn c);
 ColumnName NameOf(OutputColumn c);
+ColumnGroup GroupOf(OutputColumn c);
+CellKind KindOf(OutputColumn c);
 
 // The input column a header cell names (English names in any letter case,
 // blanks around the name ignored), or Count when it names none.

@@ -1,118 +1,217 @@
 #include "batch/csv.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace tovela::batch {
+
+namespace {
+
+// Blocks read from a stream: large enough that the refill is rare, small
+// enough that the first results of a pipe leave early.
+constexpr size_t kBlock = 256 * 1024;
+
+// Line breaks in a piece of a quoted field: CR LF counts once.
+int64_t CountLineBreaks(std::string_view piece)
+{
+    int64_t n = 0;
+    for (size_t i = 0; i < piece.size(); ++i) {
+        if (piece[i] == '\n') ++n;
+        else if (piece[i] == '\r' && (i + 1 == piece.size() || piece[i + 1] != '\n')) ++n;
+    }
+    return n;
+}
+
+} // namespace
 
 char DetectDelimiter(std::string_view text)
 {
     // The first record, as the reader sees it: after empty lines, up to a
     // line break outside quotes; separators inside quotes do not count.
     size_t i = 0;
-    while (i < text.size() && (text[i] == '\n' || (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))) {
-        i += text[i] == '\r' ? 2 : 1;
-    }
+    while (i < text.size() && (text[i] == '\n' || text[i] == '\r')) ++i;
     size_t tabs = 0, commas = 0;
     bool quoted = false;
     for (; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '"') quoted = !quoted;
         else if (quoted) continue;
-        else if (c == '\n') break;
+        else if (c == '\n' || c == '\r') break;
         else if (c == '\t') ++tabs;
         else if (c == ',') ++commas;
     }
     return tabs > commas ? '\t' : ',';
 }
 
+CsvReader::CsvReader(std::string_view text, char delimiter)
+    : m_text(text), m_end(text.size()), m_atEnd(true), m_delimiter(delimiter)
+{
+}
+
+CsvReader::CsvReader(Source source, char delimiter) : m_source(std::move(source)), m_delimiter(delimiter) {}
+
+bool CsvReader::Fill(size_t atLeast)
+{
+    if (m_atEnd) return false;
+    // Keep only the unread bytes, at the front.
+    if (m_begin > 0) {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
+        m_end -= m_begin;
+        m_begin = 0;
+    }
+    const size_t want = std::max(m_end + atLeast, m_end + kBlock);
+    if (m_buffer.size() < want) m_buffer.resize(std::max(want, 2 * m_buffer.size()));
+    // One successful read is enough: a pipe's records are handed on as they
+    // arrive instead of waiting for a whole block.
+    size_t got = 0;
+    while (got == 0 && !m_atEnd) {
+        const long n = m_source(m_buffer.data() + m_end, m_buffer.size() - m_end);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            m_sourceError = errno != 0 ? errno : EIO;
+            m_atEnd = true;
+        } else if (n == 0) {
+            m_atEnd = true;
+        } else {
+            m_shortRead = static_cast<size_t>(n) < m_buffer.size() - m_end;
+            m_end += static_cast<size_t>(n);
+            got += static_cast<size_t>(n);
+        }
+    }
+    m_text = std::string_view(m_buffer.data(), m_end);
+    return got > 0;
+}
+
+std::string_view CsvReader::Peek(size_t size)
+{
+    while (m_end - m_begin < size && !m_atEnd) {
+        Fill(size - (m_end - m_begin));
+        // A pipe that pauses after a whole line has said enough: a filter
+        // answers the first rows without waiting for the whole prefix.
+        // A file always fills the read.
+        const std::string_view got = m_text.substr(m_begin, m_end - m_begin);
+        if (m_shortRead && got.find_first_of("\r\n") != std::string_view::npos) break;
+    }
+    return m_text.substr(m_begin, m_end - m_begin);
+}
+
+void CsvReader::Skip(size_t size) { m_begin += std::min(size, m_end - m_begin); }
+
 bool CsvReader::Next(CsvRecord* record)
 {
+    for (;;) {
+        switch (TryParse(record)) {
+        case Parse::Done: return true;
+        case Parse::End: return false;
+        case Parse::NeedMore:
+            // A record longer than what is buffered: read on and start it again.
+            Fill(kBlock);
+            break;
+        }
+    }
+}
+
+CsvReader::Parse CsvReader::TryParse(CsvRecord* record)
+{
     record->fields.clear();
-    record->error.clear();
+    record->error = CsvError::None;
     m_unquoted.clear();
     m_spans.clear();
     m_inScratch.clear();
-    const size_t size = m_text.size();
     const char* text = m_text.data();
-    // Empty lines hold no record.
-    while (m_pos < size && (text[m_pos] == '\n' || (text[m_pos] == '\r' && m_pos + 1 < size && text[m_pos + 1] == '\n'))) {
-        m_pos += text[m_pos] == '\r' ? 2 : 1;
-        ++m_line;
+    const size_t end = m_end;
+    const bool last = m_atEnd;
+    size_t pos = m_begin;
+    int64_t line = m_line;
+    // Empty lines hold no record. A CR at the end of what is buffered may
+    // be the first half of CR LF.
+    while (pos < end && (text[pos] == '\n' || text[pos] == '\r')) {
+        if (text[pos] == '\r' && pos + 1 == end && !last) return Parse::NeedMore;
+        pos += text[pos] == '\r' && pos + 1 < end && text[pos + 1] == '\n' ? 2 : 1;
+        ++line;
     }
-    if (m_pos >= size) return false;
-    record->line = m_line;
+    if (pos >= end) {
+        if (!last) return Parse::NeedMore;
+        m_begin = pos;
+        m_line = line;
+        return Parse::End;
+    }
+    record->line = line;
+    const char delimiter = m_delimiter;
+    const auto endsField = [delimiter](char c) { return c == delimiter || c == '\n' || c == '\r'; };
 
     for (;;) {
-        if (m_pos < size && text[m_pos] == '"') {
+        if (pos < end && text[pos] == '"') {
             // Quoted field: "" stands for one quote; separators and line
             // breaks inside belong to the field.
             const size_t start = m_unquoted.size();
-            ++m_pos;
+            ++pos;
             bool closed = false;
-            while (m_pos < size) {
-                const char* q = static_cast<const char*>(std::memchr(text + m_pos, '"', size - m_pos));
-                const size_t end = q ? static_cast<size_t>(q - text) : size;
-                const std::string_view piece(text + m_pos, end - m_pos);
-                m_line += std::count(piece.begin(), piece.end(), '\n');
+            for (;;) {
+                const char* q = pos < end ? static_cast<const char*>(std::memchr(text + pos, '"', end - pos)) : nullptr;
+                if (q == nullptr && !last) return Parse::NeedMore;
+                const size_t stop = q ? static_cast<size_t>(q - text) : end;
+                const std::string_view piece(text + pos, stop - pos);
+                line += CountLineBreaks(piece);
                 m_unquoted.append(piece);
-                m_pos = end;
-                if (!q) break;
-                if (m_pos + 1 < size && text[m_pos + 1] == '"') {
+                pos = stop;
+                if (q == nullptr) break;
+                if (pos + 1 == end && !last) return Parse::NeedMore;
+                if (pos + 1 < end && text[pos + 1] == '"') {
                     m_unquoted.push_back('"');
-                    m_pos += 2;
+                    pos += 2;
                     continue;
                 }
-                ++m_pos;
+                ++pos;
                 closed = true;
                 break;
             }
             m_spans.emplace_back(start, m_unquoted.size() - start);
             m_inScratch.push_back(true);
             if (!closed) {
-                if (record->error.empty()) record->error = "quote";
+                record->error = CsvError::UnclosedQuote;
                 break;
             }
             // Anything but a separator or the line end after the closing quote
             // is malformed; keep it so nothing is lost.
-            if (m_pos < size && text[m_pos] != m_delimiter && text[m_pos] != '\n' &&
-                !(text[m_pos] == '\r' && m_pos + 1 < size && text[m_pos + 1] == '\n') &&
-                !(text[m_pos] == '\r' && m_pos + 1 == size)) {
-                if (record->error.empty()) record->error = "after-quote";
-                while (m_pos < size && text[m_pos] != m_delimiter && text[m_pos] != '\n') {
-                    m_unquoted.push_back(text[m_pos++]);
-                }
-                if (!m_unquoted.empty() && m_unquoted.back() == '\r' && m_pos < size && text[m_pos] == '\n') {
-                    m_unquoted.pop_back();
-                }
+            if (pos < end && !endsField(text[pos])) {
+                if (record->error == CsvError::None) record->error = CsvError::TextAfterQuote;
+                while (pos < end && !endsField(text[pos])) m_unquoted.push_back(text[pos++]);
+                if (pos == end && !last) return Parse::NeedMore;
                 m_spans.back().second = m_unquoted.size() - start;
             }
         } else {
-            const size_t start = m_pos;
-            while (m_pos < size && text[m_pos] != m_delimiter && text[m_pos] != '\n') ++m_pos;
-            size_t end = m_pos;
-            if (end > start && text[end - 1] == '\r' && (m_pos == size || text[m_pos] == '\n')) --end;
-            m_spans.emplace_back(start, end - start);
+            const size_t start = pos;
+            while (pos < end && !endsField(text[pos])) ++pos;
+            if (pos == end && !last) return Parse::NeedMore;
+            m_spans.emplace_back(start, pos - start);
             m_inScratch.push_back(false);
         }
-        if (m_pos >= size) break;
-        if (text[m_pos] == m_delimiter) {
-            ++m_pos;
+        if (pos >= end) {
+            if (!last) return Parse::NeedMore;
+            break;
+        }
+        if (text[pos] == delimiter) {
+            ++pos;
             continue;
         }
-        if (text[m_pos] == '\r') ++m_pos;
-        if (m_pos < size && text[m_pos] == '\n') {
-            ++m_pos;
-            ++m_line;
+        if (text[pos] == '\r') {
+            if (pos + 1 == end && !last) return Parse::NeedMore;
+            if (pos + 1 < end && text[pos + 1] == '\n') ++pos;
         }
+        ++pos;
+        ++line;
         break;
     }
+    m_begin = pos;
+    m_line = line;
     record->fields.reserve(m_spans.size());
     for (size_t i = 0; i < m_spans.size(); ++i) {
         const auto [offset, length] = m_spans[i];
         record->fields.emplace_back(m_inScratch[i] ? m_unquoted.data() + offset : text + offset, length);
     }
-    return true;
+    return Parse::Done;
 }
 
 void AppendCsvField(std::string* out, std::string_view field, char delimiter)

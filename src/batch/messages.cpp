@@ -16,6 +16,20 @@ Language LanguageFromEnvironment()
     return Language::English;
 }
 
+std::string GroupedCount(int64_t n)
+{
+    const std::string digits = std::to_string(n);
+    std::string out;
+    size_t i = 0;
+    if (digits[0] == '-') out.push_back(digits[i++]);
+    for (; i < digits.size(); ++i) {
+        out.push_back(digits[i]);
+        const size_t left = digits.size() - i - 1;
+        if (left > 0 && left % 3 == 0) out.push_back(',');
+    }
+    return out;
+}
+
 std::string HelpText(Language language)
 {
     if (language == Language::Japanese) {
@@ -31,7 +45,8 @@ std::string HelpText(Language language)
   --tolerance 百分率   実測134Cs比と予測の差の許容 (既定 20)
   --precision 4|full   小数4桁 (画面と同じ、既定) または往復で同じ値になる最短表記
   --headers en|ja      加える列の名前の言語 (既定 en)
-  -o, --output ファイル  標準出力の代わりにファイルに書く
+  -o, --output ファイル  標準出力の代わりにファイルに書く (完成してから置き換える)
+  --bom                出力の先頭に UTF-8 の BOM を付ける (表計算ソフト向け)
   -h, --help           この説明を表示して終了
   --version            版を表示して終了
 
@@ -58,7 +73,10 @@ or absent; writes CSV to standard output.
   --precision 4|full  4 decimals as in the window (default), or the shortest
                       text that reads back as the same number
   --headers en|ja     language of the added column names (default en)
-  -o, --output FILE   write to FILE instead of standard output
+  -o, --output FILE   write to FILE instead of standard output (replaced
+                      only once the table is complete)
+  --bom               start the output with a UTF-8 byte-order mark, for
+                      spreadsheet programs
   -h, --help          show this help and exit
   --version           show the version and exit
 

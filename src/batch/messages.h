@@ -1,6 +1,7 @@
 #pragma once
 // Texts of tovela-batch in English and Japanese.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,8 @@ inline std::string_view Pick(Language language, std::string_view english, std::s
 }
 
 std::string HelpText(Language language);
+
+// 1234567 -> "1,234,567": counts a user reads at a glance.
+std::string GroupedCount(int64_t n);
 
 } // namespace tovela::batch

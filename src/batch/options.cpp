@@ -15,11 +15,14 @@ std::string L(Language language, std::string_view english, std::string_view japa
     return std::string(Pick(language, english, japanese));
 }
 
-bool ParseRatio(std::string_view text, ReleaseRatio* ratio)
+NumberText ParseRatio(std::string_view text, ReleaseRatio* ratio)
 {
     const size_t colon = text.find(':');
-    if (colon == std::string_view::npos) return false;
-    return ParseNumber(text.substr(0, colon), &ratio->part137) && ParseNumber(text.substr(colon + 1), &ratio->part134);
+    if (colon == std::string_view::npos) return NumberText::NotANumber;
+    const NumberText a = ParseNumber(text.substr(0, colon), &ratio->part137);
+    const NumberText b = ParseNumber(text.substr(colon + 1), &ratio->part134);
+    if (a == NumberText::NotANumber || b == NumberText::NotANumber) return NumberText::NotANumber;
+    return a == NumberText::Ok ? b : a;
 }
 
 } // namespace
@@ -49,6 +52,10 @@ bool ParseCommandLine(int argc, const char* const* argv, Language language, Comm
         }
         if (arg == "--version") {
             line->version = true;
+            continue;
+        }
+        if (arg == "--bom") {
+            line->options.byteOrderMark = true;
             continue;
         }
         // --name VALUE or --name=VALUE
@@ -93,20 +100,32 @@ bool ParseCommandLine(int argc, const char* const* argv, Language language, Comm
             line->calcDateGiven = true;
         } else if (name == "--ratio") {
             ReleaseRatio r{};
-            if (!ParseRatio(value, &r)) return bad("is not a ratio (write Cs-137:Cs-134, e.g. 1:0.9)",
-                                                   "は比率ではありません (137Cs:134Cs の形、例 1:0.9)");
+            const NumberText t = ParseRatio(value, &r);
+            if (t == NumberText::OutOfRange) return bad("is out of range (about 1e-308 to 1e308)",
+                                                        "は範囲外の数値です (およそ 1e-308 から 1e308)");
+            if (t != NumberText::Ok) return bad("is not a ratio (write Cs-137:Cs-134, e.g. 1:0.9)",
+                                                "は比率ではありません (137Cs:134Cs の形、例 1:0.9)");
+            // Both parts 0 leave no ratio at all: every cell would be undefined.
+            if (r.part137 == 0 && r.part134 == 0) return bad("has both parts 0: at least one must be nonzero",
+                                                             "は両方が 0 です: 少なくとも一方は 0 以外にしてください");
             o.ratio = r;
         } else if (name == "--preset") {
             line->preset = value;
         } else if (name == "--limit") {
             double v = 0;
-            if (!ParseNumber(value, &v) || !(v > 0)) return bad("is not a limit above 0", "は0より大きい基準値ではありません");
+            const NumberText t = ParseNumber(value, &v);
+            if (t == NumberText::OutOfRange) return bad("is out of range (about 1e-308 to 1e308)",
+                                                        "は範囲外の数値です (およそ 1e-308 から 1e308)");
+            if (t != NumberText::Ok || !(v > 0)) return bad("is not a limit above 0", "は0より大きい基準値ではありません");
             o.limit = v;
         } else if (name == "--tolerance") {
             std::string_view t = value;
             if (!t.empty() && t.back() == '%') t.remove_suffix(1);
             double v = 0;
-            if (!ParseNumber(t, &v) || v < 0) return bad("is not a percentage of 0 or more", "は0以上の百分率ではありません");
+            const NumberText n = ParseNumber(t, &v);
+            if (n == NumberText::OutOfRange) return bad("is out of range (about 1e-308 to 1e308)",
+                                                        "は範囲外の数値です (およそ 1e-308 から 1e308)");
+            if (n != NumberText::Ok || v < 0) return bad("is not a percentage of 0 or more", "は0以上の百分率ではありません");
             o.tolerancePercent = v;
         } else if (name == "--precision") {
             if (value == "4") o.precision = Precision::Window;
@@ -117,6 +136,11 @@ bool ParseCommandLine(int argc, const char* const* argv, Language language, Comm
             else if (value == "ja") o.headers = Language::Japanese;
             else return bad("is not en or ja", "は en でも ja でもありません");
         } else {
+            // An empty name would silently mean standard output.
+            if (value.empty()) {
+                *error = name + ": " + L(language, "the output file name is empty", "出力ファイルの名前が空です");
+                return false;
+            }
             line->output = value;
         }
     }

@@ -1,4 +1,5 @@
 #include "store/preset_list.h"
+#include "calc/text_rules.h"
 
 #include <cerrno>
 #include <climits>
@@ -20,7 +21,7 @@ namespace {
 constexpr size_t kPieceLength = 1022;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using tovela::IsDigit;
 
 // Decimal integer after leading blanks, optional sign; no digits gives 0.
 // Values beyond 32 bits saturate.

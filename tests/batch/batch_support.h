@@ -24,7 +24,7 @@ inline BatchRunResult RunTable(const std::string& input, const tovela::batch::Ba
         return true;
     };
     sinks.message = [&](std::string_view text) { r.messages.emplace_back(text); };
-    r.status = tovela::batch::RunBatch(input, options, sinks);
+    r.status = tovela::batch::RunBatch(input, options, sinks).status;
     return r;
 }
 

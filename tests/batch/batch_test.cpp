@@ -378,7 +378,57 @@ TEST(BatchEncoding, ShiftJisAndByteOrderMark)
     const BatchRunResult bom = RunTable("\xEF\xBB\xBFmeasurement_date,total_bq\n2011-03-12,100\r\n", DefaultOptions());
     ASSERT_EQ(bom.status, kExitOk);
     EXPECT_EQ(ReadTable(bom.output).At(0, "total_calc"), "36.8511");
-    EXPECT_EQ(bom.output.rfind("measurement_date,", 0), 0u);
+    // A mark in, a mark out: the spreadsheet that wrote it reads the result.
+    EXPECT_EQ(bom.output.rfind("\xEF\xBB\xBFmeasurement_date,", 0), 0u);
+}
+
+TEST(BatchTableApi, OneRowAtATimeAsTheStreamWritesIt)
+{
+    // A caller holding its own cells (a table window) reads the header and
+    // computes single rows; the cells equal what the streamed table holds.
+    const std::string text = "sample,measurement_date,total_bq\nA-1,2011-03-12,100\nB-2,2011-03-12,x\n";
+    const BatchRunResult streamed = RunTable(text, DefaultOptions());
+    const Table expected = ReadTable(streamed.output);
+
+    BatchOptions o = DefaultOptions();
+    o.headers = Language::Japanese;
+    CsvReader reader(text, DetectDelimiter(text));
+    CsvRecord record;
+    ASSERT_TRUE(reader.Next(&record));
+    BatchTable table(o);
+    BatchMessage stop;
+    ASSERT_TRUE(table.ReadHeader(record.fields, &stop));
+    ASSERT_EQ(table.AddedColumns().size(), 13u);
+    EXPECT_EQ(table.AddedName(OutputColumn::TotalCalc, Language::Japanese), "計算日の総セシウム量");
+    EXPECT_EQ(table.AddedName(OutputColumn::TotalCalc, Language::English), "total_calc");
+
+    DecayCache cache;
+    RowInputs inputs;
+    RowCells cells;
+    BatchMessage error;
+    for (size_t row = 0; reader.Next(&record); ++row) {
+        if (table.ReadRow(record.fields, &inputs, &error)) table.ComputeRow(inputs, &cache, &cells);
+        else table.ErrorRow(error, &cells);
+        for (OutputColumn c : table.AddedColumns()) {
+            std::string cell;
+            table.AppendCell(&cell, cells, c);
+            const std::string english(NameOf(c).english);
+            if (c == OutputColumn::Error) {
+                EXPECT_EQ(cell.empty(), expected.At(row, english).empty()) << english;
+            } else {
+                EXPECT_EQ(cell, expected.At(row, english)) << row << " " << english;
+            }
+        }
+    }
+    // An edited cell: the row computed again alone.
+    const std::vector<std::string_view> edited = {"A-1", "2011-03-12", "200"};
+    ASSERT_TRUE(table.ReadRow(edited, &inputs, &error));
+    table.ComputeRow(inputs, &cache, &cells);
+    std::string total;
+    table.AppendCell(&total, cells, OutputColumn::TotalCalc);
+    const BatchRunResult alone = RunTable("sample,measurement_date,total_bq\nA-1,2011-03-12,200\n", DefaultOptions());
+    EXPECT_EQ(total, ReadTable(alone.output).At(0, "total_calc"));
+    EXPECT_NE(total, expected.At(0, "total_calc"));
 }
 
 TEST(BatchParsing, DatesAndNumbers)
@@ -404,19 +454,23 @@ TEST(BatchParsing, DatesAndNumbers)
             EXPECT_EQ(f.year * 10000 + f.month * 100 + f.day, d.year * 10000 + d.month * 100 + d.day) << d.text;
         }
     }
+    using enum NumberText;
     struct NumberRow {
         const char* text;
-        bool ok;
+        NumberText result;
         double value;
     } numbers[] = {
-        {"100", true, 100},   {" -5.5 ", true, -5.5}, {"+1e3", true, 1000}, {".5", true, 0.5},
-        {"1,5", false, 0},    {"nan", false, 0},      {"1e999", false, 0},  {"0x10", false, 0},
-        {"--1", false, 0},    {"1 2", false, 0},      {"", false, 0},
+        {"100", Ok, 100},         {" -5.5 ", Ok, -5.5},     {"+1e3", Ok, 1000},      {".5", Ok, 0.5},
+        {"1,5", NotANumber, 0},   {"nan", NotANumber, 0},   {"0x10", NotANumber, 0}, {"--1", NotANumber, 0},
+        {"1 2", NotANumber, 0},   {"", NotANumber, 0},
+        // One rule at both ends: a nonzero value that cannot be held.
+        {"1e999", OutOfRange, 0}, {"-1e309", OutOfRange, 0}, {"2e-324", OutOfRange, 0}, {"1e-400", OutOfRange, 0},
+        {"1e-320", Ok, 1e-320},   {"0e-999", Ok, 0},         {"0.000", Ok, 0},
     };
     for (const auto& n : numbers) {
         double v = 0;
-        EXPECT_EQ(ParseNumber(n.text, &v), n.ok) << n.text;
-        if (n.ok) {
+        EXPECT_EQ(ParseNumber(n.text, &v), n.result) << n.text;
+        if (n.result == Ok) {
             EXPECT_EQ(v, n.value) << n.text;
         }
     }

@@ -212,3 +212,46 @@ TEST(WriteFileAtomically, KilledSaveThenNormalSave)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AtomicFileWriter, PiecesLandOnlyOnCommit)
+{
+    TempFolder folder;
+    const std::string path = folder / "table.csv";
+    WriteFile(path, "old\n");
+    struct Case {
+        const char* what;
+        bool commit;
+        const char* expected;
+    } cases[] = {
+        {"committed", true, "a\nb\n"},
+        {"aborted", false, "old\n"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(path, "old\n");
+        {
+            tovela::sys::AtomicFileWriter writer;
+            ASSERT_TRUE(writer.Open(path)) << c.what;
+            EXPECT_EQ(writer.TemporaryPath(), folder / AtomicTempName("table.csv")) << c.what;
+            ASSERT_TRUE(writer.Write("a\n"));
+            ASSERT_TRUE(writer.Write("b\n"));
+            // Nothing changes at the target while pieces arrive.
+            EXPECT_EQ(ReadFile(path), "old\n") << c.what;
+            if (c.commit) {
+                EXPECT_TRUE(writer.Commit()) << c.what;
+            }
+        }  // the destructor aborts what was not committed
+        EXPECT_EQ(ReadFile(path), c.expected) << c.what;
+        EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"table.csv"}) << c.what;
+    }
+    // No regular file at the target: refused, and said so.
+    tovela::sys::AtomicFileWriter writer;
+    fs::create_directories(folder / "sub");
+    EXPECT_FALSE(writer.Open(folder / "sub"));
+    EXPECT_TRUE(writer.TargetNotRegular());
+    EXPECT_FALSE(writer.Write("x"));
+    EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{"sub", "table.csv"}));
+}
+
+} // namespace

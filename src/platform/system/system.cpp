@@ -152,53 +152,100 @@ std::string AtomicTempName(const std::string& name)
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes)
 {
+    AtomicFileWriter writer;
+    return writer.Open(path) && writer.Write(bytes) && writer.Commit();
+}
+
+bool AtomicFileWriter::Fail(int error)
+{
+    if (m_error == 0) m_error = error;
+    Abort();
+    return false;
+}
+
+bool AtomicFileWriter::Open(const std::string& path)
+{
+    Abort();
+    m_error = 0;
+    m_notRegular = false;
     std::string target;
-    if (!ResolveLinks(path, &target)) return false;
+    if (!ResolveLinks(path, &target)) return Fail(errno != 0 ? errno : ELOOP);
     const std::string folder = FolderOf(target);
-    const std::string name = target.substr(folder.size());
-    if (name.empty() || name == "." || name == "..") return false;
+    m_name = target.substr(folder.size());
+    if (m_name.empty() || m_name == "." || m_name == "..") return Fail(EISDIR);
 
     // Names are taken relative to the folder, so a target path near the
     // system's path limit still works.
-    Fd dir(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() < 0) return false;
+    m_dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_dir < 0) return Fail(errno);
     // Saves into one folder take turns, so a temporary file found here is
     // always one a killed save left behind. A file system without locks
     // still saves.
-    while (flock(dir.Get(), LOCK_EX) != 0 && errno == EINTR) {
+    while (flock(m_dir, LOCK_EX) != 0 && errno == EINTR) {
     }
 
     struct stat old {};
     bool exists = false;
-    if (fstatat(dir.Get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!S_ISREG(old.st_mode) || !MayWriteAt(dir.Get(), name, old)) return false;
+    if (fstatat(m_dir, m_name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+        m_notRegular = !S_ISREG(old.st_mode);
+        if (m_notRegular) return Fail(EEXIST);
+        if (!MayWriteAt(m_dir, m_name, old)) return Fail(EACCES);
         exists = true;
     } else if (errno != ENOENT) {
-        return false;
+        return Fail(errno);
     }
 
-    const std::string temp = AtomicTempName(name);
-    if (unlinkat(dir.Get(), temp.c_str(), 0) != 0 && errno != ENOENT) return false;
-    Fd file(openat(dir.Get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (file.Get() < 0) return false;
-    bool ok = true;
+    const std::string temp = AtomicTempName(m_name);
+    if (unlinkat(m_dir, temp.c_str(), 0) != 0 && errno != ENOENT) return Fail(errno);
+    m_file = openat(m_dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (m_file < 0) return Fail(errno);
+    m_temp = temp;
+    m_tempPath = folder + temp;
     if (exists) {
         // Owner first: changing it clears set-id bits the mode then restores.
         if (old.st_uid != geteuid() || old.st_gid != getegid())
-            (void)!fchown(file.Get(), old.st_uid, old.st_gid);
-        ok = fchmod(file.Get(), old.st_mode & 07777) == 0;
+            (void)!fchown(m_file, old.st_uid, old.st_gid);
+        if (fchmod(m_file, old.st_mode & 07777) != 0) return Fail(errno);
     }
-    ok = ok && WriteAll(file.Get(), bytes);
-    ok = ok && fsync(file.Get()) == 0;
-    ok = file.Close() && ok;
-    ok = ok && renameat(dir.Get(), temp.c_str(), dir.Get(), name.c_str()) == 0;
-    if (!ok) {
-        unlinkat(dir.Get(), temp.c_str(), 0);
-        return false;
-    }
+    return true;
+}
+
+bool AtomicFileWriter::Write(std::string_view bytes)
+{
+    if (m_file < 0) return Fail(m_error != 0 ? m_error : EBADF);
+    return WriteAll(m_file, bytes) || Fail(errno);
+}
+
+bool AtomicFileWriter::Commit()
+{
+    if (m_file < 0) return Fail(m_error != 0 ? m_error : EBADF);
+    if (fsync(m_file) != 0) return Fail(errno);
+    const int file = m_file;
+    m_file = -1;
+    if (close(file) != 0) return Fail(errno);
+    if (renameat(m_dir, m_temp.c_str(), m_dir, m_name.c_str()) != 0) return Fail(errno);
+    m_temp.clear();
+    m_tempPath.clear();
     // Without this a power cut could bring the old file back. Some file
     // systems cannot sync a folder at all (EINVAL); that is no failure.
-    return fsync(dir.Get()) == 0 || errno == EINVAL;
+    const bool synced = fsync(m_dir) == 0 || errno == EINVAL;
+    if (!synced && m_error == 0) m_error = errno;
+    close(m_dir);
+    m_dir = -1;
+    return synced;
+}
+
+void AtomicFileWriter::Abort()
+{
+    if (m_file >= 0) close(m_file);
+    m_file = -1;
+    if (m_dir >= 0) {
+        if (!m_temp.empty()) unlinkat(m_dir, m_temp.c_str(), 0);
+        close(m_dir);  // also ends the folder lock
+    }
+    m_dir = -1;
+    m_temp.clear();
+    m_tempPath.clear();
 }
 
 std::string FolderOf(const std::string& path)
@@ -307,6 +354,29 @@ std::string Cp932ToUtf8(std::string_view text)
     }
     iconv_close(cd);
     return out;
+}
+
+bool Cp932ToUtf8Exact(std::string_view text, std::string* out)
+{
+    out->clear();
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    char buf[4096];
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    bool ok = true;
+    while (inLeft > 0) {
+        char* o = buf;
+        size_t oLeft = sizeof buf;
+        const size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+        out->append(buf, static_cast<size_t>(o - buf));
+        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+            ok = false;
+            break;
+        }
+    }
+    iconv_close(cd);
+    return ok;
 }
 
 } // namespace tovela::sys

@@ -44,6 +44,42 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes);
 // The temporary name WriteFileAtomically uses for a target named `name`.
 std::string AtomicTempName(const std::string& name);
 
+// WriteFileAtomically for content that arrives in pieces: the same
+// temporary name, checks, links, mode, owner, syncs and folder lock (held
+// until Commit or Abort), so a long run into a folder makes other saves
+// there wait. Nothing at `path` changes before Commit; Abort, a failure or
+// the destructor removes only the temporary file.
+class AtomicFileWriter {
+public:
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter() { Abort(); }
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    bool Open(const std::string& path);
+    bool Write(std::string_view bytes);
+    bool Commit();
+    void Abort();
+    // errno of the first failure; EACCES also when the user could not
+    // write the existing file.
+    int Error() const { return m_error; }
+    // The target exists and is no regular file (a folder, a device, a pipe).
+    bool TargetNotRegular() const { return m_notRegular; }
+    // The temporary file while open, as a path (for a signal handler that
+    // must remove it); "" otherwise.
+    const std::string& TemporaryPath() const { return m_tempPath; }
+
+private:
+    bool Fail(int error);
+    int m_dir = -1;
+    int m_file = -1;
+    int m_error = 0;
+    bool m_notRegular = false;
+    std::string m_name;
+    std::string m_temp;
+    std::string m_tempPath;
+};
+
 // Folder part of a path, with its trailing slash ("" when there is none).
 std::string FolderOf(const std::string& path);
 // File name without folder and extension: the program's title.
@@ -77,5 +113,8 @@ private:
 // Converts code page 932 (Shift-JIS) bytes to UTF-8; bytes it cannot map
 // become U+FFFD.
 std::string Cp932ToUtf8(std::string_view text);
+// The same, but false (and `out` unspecified) at the first byte sequence
+// that is no code page 932 character, a cut-off one at the end included.
+bool Cp932ToUtf8Exact(std::string_view text, std::string* out);
 
 } // namespace tovela::sys

@@ -1,6 +1,7 @@
 // The data exchange's scanners: a field is taken only when its whole text is
 // exactly one number.
 #include <cerrno>
+#include "calc/text_rules.h"
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -15,7 +16,7 @@ size_t SkipBlanks(const std::string& s, size_t i)
     return i;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using tovela::IsDigit;
 
 } // namespace
 

@@ -1,0 +1,610 @@
+// The built tovela-batch as a child process, where whole-program behaviour
+// shows: which files a stopped or killed run leaves, what a pipe sees before
+// the input ends, messages on a terminal, and peak memory from the child's
+// own resource usage.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef TOVELA_SANITIZED_BUILD
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+const std::vector<std::string> kDefaults = {"--release", "2011-03-11", "--ratio", "1:0.9", "--to", "2027-01-01"};
+const char* const kHeader = "sample,measurement_date,total_bq";
+const char* const kAdded =
+    "days_to_measurement,days_to_calc,ratio134_measurement,ratio134_calc,cs137_measured,cs134_measured,cs137_release,"
+    "cs134_release,total_release,cs137_calc,cs134_calc,total_calc,error";
+const char* const kRowA = "1.00,5775.00,0.8992,0.0064,52.6529,47.3471,52.6562,47.3906,100.0468,36.6163,0.2347,36.8511,";
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more)
+{
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+struct Child {
+    pid_t pid = -1;
+    int in = -1;   // our end of the child's standard input, when a pipe
+    int out = -1;  // our end of its standard output, when a pipe
+};
+
+// Starts tovela-batch in `folder` with a clean locale. Each of stdin,
+// stdout, stderr is a file path, or "" for a pipe we hold (stdin, stdout),
+// or a descriptor given in `errFd`.
+Child Start(const fs::path& folder, const std::vector<std::string>& args, const std::string& stdinPath,
+            const std::string& stdoutPath, int errFd, const std::vector<std::string>& env = {})
+{
+    int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1};
+    if (stdinPath.empty() && pipe(inPipe) != 0) return {};
+    if (stdoutPath.empty() && pipe(outPipe) != 0) return {};
+    std::vector<std::string> argvText = {TOVELA_BATCH_EXE};
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argvText) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envText = {"PATH=/usr/bin:/bin", "HOME=" + folder.string()};
+    envText.insert(envText.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (auto& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        const int in = stdinPath.empty() ? inPipe[0] : open(stdinPath.c_str(), O_RDONLY);
+        const int out = stdoutPath.empty() ? outPipe[1] : open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (in < 0 || out < 0) _exit(127);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(errFd, 2);
+        if (stdinPath.empty()) close(inPipe[1]);
+        if (stdoutPath.empty()) close(outPipe[0]);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    Child c;
+    c.pid = pid;
+    if (stdinPath.empty()) {
+        close(inPipe[0]);
+        c.in = inPipe[1];
+    }
+    if (stdoutPath.empty()) {
+        close(outPipe[1]);
+        c.out = outPipe[0];
+    }
+    return c;
+}
+
+struct Finished {
+    int status = -1;  // exit status, -1 when killed
+    long maxRssKiB = 0;
+};
+
+Finished Wait(const Child& c)
+{
+    int raw = 0;
+    struct rusage usage {};
+    while (wait4(c.pid, &raw, 0, &usage) < 0 && errno == EINTR) {
+    }
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, usage.ru_maxrss};
+}
+
+bool WriteAll(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Reads from `fd` until `wanted` holds, or `ms` pass.
+std::string ReadUntil(int fd, int ms, const std::function<bool(const std::string&)>& wanted)
+{
+    std::string got;
+    char buf[65536];
+    for (int waited = 0; waited < ms && !wanted(got);) {
+        struct pollfd p {fd, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) {
+            waited += 50;
+            continue;
+        }
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+}
+
+std::string Rows(int count, const std::string& row)
+{
+    std::string s;
+    s.reserve(static_cast<size_t>(count) * (row.size() + 1));
+    for (int i = 0; i < count; ++i) s += row + "\n";
+    return s;
+}
+
+class BatchStreamTest : public ::testing::Test {
+protected:
+    // Runs to the end with files for all three streams.
+    struct Result {
+        int status;
+        std::string out, err;
+        long maxRssKiB;
+    };
+    Result Run(const std::vector<std::string>& args, const std::string& input, const std::vector<std::string>& env = {},
+               const std::string& stdoutPath = "")
+    {
+        WriteFile(m_folder / "stdin", input);
+        const std::string outPath = stdoutPath.empty() ? m_folder / "stdout" : stdoutPath;
+        const int err = open((m_folder / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const Child c = Start(m_folder.Path(), args, m_folder / "stdin", outPath, err, env);
+        close(err);
+        const Finished f = Wait(c);
+        return {f.status, stdoutPath.empty() ? ReadFile(outPath) : "", ReadFile(m_folder / "stderr"), f.maxRssKiB};
+    }
+
+    // Names of leftover temporary files in the folder.
+    std::vector<std::string> Leftovers() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(m_folder.Path())) {
+            const std::string n = e.path().filename().string();
+            if (n.rfind(".~", 0) == 0) names.push_back(n);
+        }
+        return names;
+    }
+
+    TempFolder m_folder;
+};
+
+TEST_F(BatchStreamTest, AStoppedRunLeavesEveryFileAsItWas)
+{
+    const std::string table = std::string(kHeader) + "\nA-1,2011-03-12,100\n";
+    const std::string noDate = "sample,total_bq\nA,100\n";  // stops at the header
+    const std::string old = "earlier results\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string input;   // on standard input, or in in.csv
+        const char* target;  // the file -o names, checked afterwards
+        const char* message;
+    } cases[] = {
+        {"an earlier results file", {"-o", "old.csv"}, noDate, "old.csv", "measurement_date"},
+        {"a link to results", {"-o", "link.csv"}, noDate, "old.csv", "measurement_date"},
+        {"the input itself", {"-o", "in.csv", "in.csv"}, "", "in.csv", "the output file is the input"},
+        {"the input by a link", {"-o", "link-in.csv", "in.csv"}, "", "in.csv", "the output file is the input"},
+        {"the input by another path", {"-o", "sub/../in.csv", "in.csv"}, "", "in.csv", "the output file is the input"},
+        {"the input on standard input", {"-o", "in.csv"}, "<in.csv", "in.csv", "the output file is the input"},
+        {"a folder", {"-o", "sub"}, table, "", "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(m_folder / "old.csv", old);
+        WriteFile(m_folder / "in.csv", table);
+        fs::create_directories(m_folder / "sub");
+        fs::remove(m_folder / "link.csv");
+        fs::remove(m_folder / "link-in.csv");
+        fs::create_symlink("old.csv", m_folder / "link.csv");
+        fs::create_symlink("in.csv", m_folder / "link-in.csv");
+        const std::string before = c.target[0] ? ReadFile(m_folder / c.target) : "";
+
+        Result r;
+        if (c.input == "<in.csv") {
+            const int err = open((m_folder / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            const Child child = Start(m_folder.Path(), With(kDefaults, c.args), m_folder / "in.csv", m_folder / "stdout", err);
+            close(err);
+            r = {Wait(child).status, "", ReadFile(m_folder / "stderr"), 0};
+        } else {
+            r = Run(With(kDefaults, c.args), c.input);
+        }
+        EXPECT_EQ(r.status, 2) << c.what;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+        if (c.target[0]) {
+            EXPECT_EQ(ReadFile(m_folder / c.target), before) << c.what;
+        }
+        EXPECT_TRUE(fs::is_symlink(m_folder / "link.csv")) << c.what;
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{}) << c.what;
+    }
+
+    // A device stays a device; as root the run could otherwise fill or
+    // replace it.
+    struct stat st {};
+    if (geteuid() == 0 && stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode)) {
+        const Result r = Run(With(kDefaults, {"-o", "/dev/full"}), table);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("/dev/full: not a regular file"), std::string::npos) << r.err;
+        ASSERT_EQ(stat("/dev/full", &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+
+    // A complete run through a link replaces the link's target, keeps the
+    // link and the target's mode.
+    WriteFile(m_folder / "old.csv", old);
+    ASSERT_EQ(chmod((m_folder / "old.csv").c_str(), 0640), 0);
+    const Result ok = Run(With(kDefaults, {"-o", "link.csv"}), table);
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_TRUE(fs::is_symlink(m_folder / "link.csv"));
+    EXPECT_EQ(ReadFile(m_folder / "old.csv"), std::string(kHeader) + "," + kAdded + "\nA-1,2011-03-12,100," + kRowA + "\n");
+    struct stat mode {};
+    ASSERT_EQ(stat((m_folder / "old.csv").c_str(), &mode), 0);
+    EXPECT_EQ(mode.st_mode & 0777, 0640u);
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(BatchStreamTest, AKilledRunLeavesTheOldOutputWhole)
+{
+    const std::string old = "earlier results\n";
+    WriteFile(m_folder / "out.csv", old);
+
+    // Interrupted (SIGTERM, SIGINT): the temporary file goes too.
+    for (const int signal : {SIGTERM, SIGINT}) {
+        const int err = open("/dev/null", O_WRONLY);
+        const Child c = Start(m_folder.Path(), With(kDefaults, {"-o", "out.csv"}), "", m_folder / "stdout", err);
+        close(err);
+        ASSERT_TRUE(WriteAll(c.in, std::string(kHeader) + "\n" + Rows(20000, "A-1,2011-03-12,100")));
+        for (int i = 0; i < 250 && Leftovers().empty(); ++i) usleep(20000);
+        EXPECT_EQ(Leftovers().size(), 1u);
+        kill(c.pid, signal);
+        close(c.in);
+        EXPECT_EQ(Wait(c).status, -1);
+        EXPECT_EQ(ReadFile(m_folder / "out.csv"), old) << signal;
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{}) << signal;
+    }
+
+    // Killed outright: the temporary file stays, the output is whole.
+    const int err = open("/dev/null", O_WRONLY);
+    const Child c = Start(m_folder.Path(), With(kDefaults, {"-o", "out.csv"}), "", m_folder / "stdout", err);
+    close(err);
+    // A large table arrives; the run is killed while it still waits for the rest.
+    ASSERT_TRUE(WriteAll(c.in, std::string(kHeader) + "\n" + Rows(200000, "A-1,2011-03-12,100")));
+    // The results so far sit in the one temporary file beside the target.
+    uintmax_t written = 0;
+    for (int i = 0; i < 250 && written <= 1000000; ++i) {
+        usleep(20000);
+        const auto temps = Leftovers();
+        std::error_code ec;
+        written = temps.size() == 1 ? fs::file_size(m_folder / temps[0], ec) : 0;
+    }
+    EXPECT_GT(written, 1000000u) << "the results were not streamed to a temporary file";
+    kill(c.pid, SIGKILL);
+    close(c.in);
+    EXPECT_EQ(Wait(c).status, -1);
+    EXPECT_EQ(ReadFile(m_folder / "out.csv"), old);
+
+    // The next run replaces the leftover temporary file and the output.
+    const Result r = Run(With(kDefaults, {"-o", "out.csv"}), std::string(kHeader) + "\nA-1,2011-03-12,100\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(m_folder / "out.csv").size(), std::string(kHeader).size() + 1 + std::string(kAdded).size() + 1 +
+                                                          std::string("A-1,2011-03-12,100,").size() +
+                                                          std::string(kRowA).size() + 1);
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(BatchStreamTest, AFilterInAPipe)
+{
+    const int err = open("/dev/null", O_WRONLY);
+    const Child c = Start(m_folder.Path(), kDefaults, "", "", err);
+    close(err);
+    // The first row comes out while the input is still open.
+    ASSERT_TRUE(WriteAll(c.in, std::string(kHeader) + "\nA-1,2011-03-12,100\n"));
+    const std::string first = ReadUntil(c.out, 5000, [](const std::string& s) {
+        return std::count(s.begin(), s.end(), '\n') >= 2;
+    });
+    EXPECT_EQ(first, std::string(kHeader) + "," + kAdded + "\nA-1,2011-03-12,100," + kRowA + "\n");
+    ASSERT_TRUE(WriteAll(c.in, "B-2,2011-03-12,100\n"));
+    close(c.in);
+    const std::string rest = ReadUntil(c.out, 5000, [](const std::string&) { return false; });
+    EXPECT_EQ(rest, std::string("B-2,2011-03-12,100,") + kRowA + "\n");
+    close(c.out);
+    EXPECT_EQ(Wait(c).status, 0);
+}
+
+TEST_F(BatchStreamTest, EveryRowInIsARowOutWithEveryCell)
+{
+    const std::string header = std::string(kHeader) + "," + kAdded + "\n";
+    const std::string a = std::string("A-1,2011-03-12,100,") + kRowA + "\n";
+    struct Case {
+        const char* what;
+        std::string input;
+        int status;
+        std::string output;
+    } cases[] = {
+        {"CR only", std::string(kHeader) + "\rA-1,2011-03-12,100\rA-1,2011-03-12,100\r", 0, header + a + a},
+        {"CR LF, LF and CR mixed", std::string(kHeader) + "\r\nA-1,2011-03-12,100\nA-1,2011-03-12,100\rA-1,2011-03-12,100",
+         0, header + a + a + a},
+        {"a CR inside quotes stays", std::string(kHeader) + "\r\"A\r1\",2011-03-12,100\r", 0,
+         header + "\"A\r1\",2011-03-12,100," + kRowA + "\n"},
+        {"cells beyond the header", std::string(kHeader) + "\nA-1,2011-03-12,100,note,\"x,y\"\n", 1,
+         header + "A-1,2011-03-12,100,,,,,,,,,,,,,\"the row has 5 fields, the header row 3\",note,\"x,y\"\n"},
+        {"extra cells in a row that fails otherwise too", std::string(kHeader) + "\nA-1,2011-02-30,100,kept\n", 1,
+         header + "A-1,2011-02-30,100,,,,,,,,,,,,,\"the row has 4 fields, the header row 3\",kept\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run(kDefaults, c.input);
+        EXPECT_EQ(r.status, c.status) << c.what << r.err;
+        EXPECT_EQ(r.out, c.output) << c.what;
+    }
+}
+
+TEST_F(BatchStreamTest, EncodingFromTheFirstBytes)
+{
+    const std::string header = std::string(kHeader) + "," + kAdded + "\n";
+    struct Case {
+        const char* what;
+        std::string input;
+        int status;
+        std::vector<std::string> inOutput;  // pieces the output holds
+        const char* message;
+    } cases[] = {
+        // UTF-8 with one stray Latin-1 byte: the Japanese text stays, the
+        // row with the byte is an error row that keeps it.
+        {"a stray byte in UTF-8",
+         std::string(kHeader) + "\n米-1,2011-03-12,100\n玄米,2011-03-12,100\ncaf\xE9,2011-03-12,100\n", 1,
+         {"\n米-1,2011-03-12,100,1.00,", "\n玄米,2011-03-12,100,1.00,",
+          "\ncaf\xE9,2011-03-12,100,,,,,,,,,,,,,the row holds bytes that are not UTF-8"},
+         "line 4: the row holds bytes that are not UTF-8"},
+        // Shift-JIS: 試料 and 玄米.
+        {"Shift-JIS", "\x8e\x8e\x97\xbf,measurement_date,total_bq\n\x8c\xba\x95\xc4,2011-03-12,100\n", 0,
+         {"試料,measurement_date,total_bq,", "\n玄米,2011-03-12,100,1.00,"}, ""},
+        {"neither", std::string(kHeader) + "\nA,2011-03-12,100\ncaf\xE9,2011-03-12,100\n", 2, {},
+         "line 3: the input is neither UTF-8 nor Shift-JIS"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run(kDefaults, c.input);
+        EXPECT_EQ(r.status, c.status) << c.what << r.err;
+        for (const auto& piece : c.inOutput) EXPECT_NE(r.out.find(piece), std::string::npos) << c.what << ": " << piece;
+        if (c.status == 2) {
+            EXPECT_EQ(r.out, "") << c.what;
+        }
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+    }
+}
+
+TEST_F(BatchStreamTest, RowMessagesCappedAndTheSummaryOnATerminal)
+{
+    // 250 bad rows: 100 lines, then a count.
+    const std::string input = std::string(kHeader) + "\n" + Rows(250, "B,2011-03-40,1") + "A-1,2011-03-12,100\n";
+    for (const bool japanese : {false, true}) {
+        const Result r = Run(kDefaults, input, japanese ? std::vector<std::string>{"LANG=ja_JP.UTF-8"}
+                                                          : std::vector<std::string>{});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 252);
+        std::vector<std::string> lines;
+        for (size_t p = 0, q; (q = r.err.find('\n', p)) != std::string::npos; p = q + 1) lines.push_back(r.err.substr(p, q - p));
+        ASSERT_EQ(lines.size(), 101u) << r.err;
+        EXPECT_EQ(lines[99].rfind(japanese ? "tovela-batch: 101 行目: " : "tovela-batch: line 101: ", 0), 0u) << lines[99];
+        EXPECT_EQ(lines[100], japanese ? "tovela-batch: … ほか 150 行にエラーがあります"
+                                       : "tovela-batch: … and 150 more rows with errors");
+        // Standard error is a file here: no progress, no summary.
+        EXPECT_EQ(r.err.find('\r'), std::string::npos);
+    }
+
+    // On a terminal: a progress line once the run passes a second, and one
+    // closing summary.
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const Child c = Start(m_folder.Path(), kDefaults, "", m_folder / "stdout", slave);
+    close(slave);
+    ASSERT_TRUE(WriteAll(c.in, std::string(kHeader) + "\n" + Rows(5000, "A-1,2011-03-12,100") + "B,x,1\n"));
+    usleep(1300000);
+    ASSERT_TRUE(WriteAll(c.in, Rows(10000, "A-1,2011-03-12,100")));
+    close(c.in);
+    const std::string tty = ReadUntil(master, 10000, [](const std::string& s) { return s.find(" s\r\n") != std::string::npos; });
+    close(master);
+    EXPECT_EQ(Wait(c).status, 1);
+    EXPECT_NE(tty.find("tovela-batch: line 5002: measurement_date: \"x\" is not a date"), std::string::npos) << tty;
+    EXPECT_NE(tty.find("\rtovela-batch: 8,192 rows (1 with errors) …"), std::string::npos) << tty;
+    EXPECT_NE(tty.find("tovela-batch: 15,001 rows, 1 with errors, 1."), std::string::npos) << tty;
+}
+
+TEST_F(BatchStreamTest, ByteOrderMark)
+{
+    const std::string table = std::string(kHeader) + "\nA-1,2011-03-12,100\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string start;
+    } cases[] = {
+        {{"--bom", "--headers", "ja"}, table, "\xEF\xBB\xBFsample,measurement_date,total_bq,測定日までの経過日数,"},
+        {{}, "\xEF\xBB\xBF" + table, "\xEF\xBB\xBFsample,measurement_date,total_bq,days_to_measurement,"},
+        {{}, table, "sample,"},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run(With(kDefaults, c.args), c.input);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.rfind(c.start, 0), 0u) << r.out.substr(0, 80);
+        EXPECT_EQ(r.out.find("\xEF\xBB\xBF", 1), std::string::npos);
+    }
+}
+
+TEST_F(BatchStreamTest, OptionAndRangeErrors)
+{
+    const std::string table = std::string(kHeader) + "\nA-1,2011-03-12,100\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{"--output="}, table, 2, "--output: the output file name is empty"},
+        {{"-o", ""}, table, 2, "-o: the output file name is empty"},
+        {{"--ratio", "0:0"}, table, 2, "--ratio: \"0:0\" has both parts 0"},
+        {{"--ratio", "1:1e999"}, table, 2, "--ratio: \"1:1e999\" is out of range"},
+        {{"--limit", "2e-324"}, table, 2, "--limit: \"2e-324\" is out of range"},
+        {{"--limit", "1e400"}, table, 2, "--limit: \"1e400\" is out of range"},
+        {{"--limit", "x"}, table, 2, "--limit: \"x\" is not a limit above 0"},
+        {{}, std::string(kHeader) + "\nA,2011-03-12,2e-324\n", 1, "line 2: total_bq: \"2e-324\" is out of range"},
+        {{}, std::string(kHeader) + "\nA,2011-03-12,1e309\n", 1, "line 2: total_bq: \"1e309\" is out of range"},
+        {{}, std::string(kHeader) + "\nA,2011-03-12,1e-320\n", 0, ""},
+    };
+    for (const auto& c : cases) {
+        const Result r = Run(With(kDefaults, c.args), c.input);
+        EXPECT_EQ(r.status, c.status) << c.message << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        if (c.status == 2) {
+            EXPECT_EQ(r.out, "") << c.message;
+        }
+    }
+
+    // A failed write names the output and the reason.
+    const Result full = Run(kDefaults, table, {}, "/dev/full");
+    EXPECT_EQ(full.status, 2);
+    EXPECT_EQ(full.err, "tovela-batch: cannot write standard output: No space left on device\n");
+}
+
+// An independent calendar: days from 0001-01-01 to a date, by counting.
+bool Leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+int MonthDays(int y, int m)
+{
+    const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && Leap(y) ? 29 : days[m - 1];
+}
+std::string DateOfDay(int64_t day)  // day 0 is 0001-01-01
+{
+    int y = 1, m = 1;
+    while (day >= (Leap(y) ? 366 : 365)) day -= Leap(y++) ? 366 : 365;
+    while (day >= MonthDays(y, m)) day -= MonthDays(y, m++);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, static_cast<int>(day) + 1);
+    return buf;
+}
+
+TEST_F(BatchStreamTest, TinyLimitsFoundToTheDay)
+{
+    // Cs-137 alone (ratio 1:0): the total is A 2^(-t/T); the first day below
+    // L is the first whole t > T log2(A/L), worked out in long double.
+    const long double half137 = 11018.533275L;
+    struct Case {
+        const char* total;
+        const char* limit;
+    } cases[] = {{"1e-300", "1e-320"}, {"1e-280", "1e-320"}, {"1e-20", "1e-40"}, {"5e-310", "4e-323"}};
+    for (const auto& c : cases) {
+        const std::string input = "measurement_date,total_bq\n0001-01-02," + std::string(c.total) + "\n";
+        const Result r = Run({"--release", "0001-01-01", "--ratio", "1:0", "--to", "0001-01-01", "--limit", c.limit},
+                             input);
+        ASSERT_EQ(r.status, 0) << r.err;
+        // The tool holds the texts as the nearest doubles.
+        const long double total = std::strtod(c.total, nullptr), limit = std::strtod(c.limit, nullptr);
+        const long double t = half137 * std::log2(total * std::pow(2.0L, 1.0L / half137) / limit);
+        const std::string expected = DateOfDay(static_cast<int64_t>(std::floor(t)) + 1);
+        const std::string line = r.out.substr(r.out.find('\n') + 1);
+        EXPECT_EQ(line.substr(line.rfind(',', line.size() - 3) + 1), expected + ",\n") << c.total << " " << c.limit;
+    }
+    // After the last date the tool reads: a marker, not a five-digit year.
+    const Result far = Run({"--release", "2011-03-11", "--ratio", "1:0", "--to", "2027-01-01", "--limit", "1e-250"},
+                           "measurement_date,total_bq\n2011-03-12,1e300\n");
+    EXPECT_NE(far.out.find(",>9999-12-31,\n"), std::string::npos) << far.out;
+}
+
+TEST_F(BatchStreamTest, EveryDayOfEveryYearAgainstAnIndependentCalendar)
+{
+    // Days 1..31 of every month of the years 1 to 9999: the real ones give
+    // their distance from 0001-01-01, the others an error row. The sanitizer
+    // build takes a sample of years, century and leap rules included.
+    const auto sampled = [](int y) { return !kSanitized || y <= 5 || y >= 9995 || y % 100 == 0 || y % 97 == 1; };
+    std::string input = "measurement_date,total_bq\n";
+    std::vector<std::pair<bool, int64_t>> expected;  // (real date, days since 0001-01-01)
+    int64_t day = 0;
+    char buf[64];
+    for (int y = 1; y <= 9999; ++y) {
+        for (int m = 1; m <= 12; ++m) {
+            for (int d = 1; d <= 31; ++d) {
+                const bool real = d <= MonthDays(y, m);
+                if (sampled(y)) {
+                    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d,0\n", y, m, d);
+                    input += buf;
+                    expected.emplace_back(real, day);
+                }
+                if (real) ++day;
+            }
+        }
+    }
+    // In and out through pipes: no disk for a few hundred megabytes.
+    const int err = open("/dev/null", O_WRONLY);
+    const Child c = Start(m_folder.Path(),
+                          {"--release", "0001-01-01", "--ratio", "1:0", "--to", "0001-01-01", "--precision", "full"}, "",
+                          "", err);
+    close(err);
+    std::thread feed([&] {
+        WriteAll(c.in, input);
+        close(c.in);
+    });
+    FILE* out = fdopen(c.out, "r");
+    std::vector<char> text(1 << 16);
+    size_t row = 0, bad = 0;
+    bool header = true;
+    while (std::fgets(text.data(), static_cast<int>(text.size()), out) != nullptr) {
+        std::string_view line(text.data());
+        if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+        if (header) {
+            header = false;
+            continue;
+        }
+        if (row >= expected.size()) {
+            ++row;
+            continue;
+        }
+        const size_t c1 = line.find(','), c2 = line.find(',', c1 + 1), c3 = line.find(',', c2 + 1);
+        const bool error = line.back() != ',';
+        if (expected[row].first) {
+            if (error || std::stod(std::string(line.substr(c2 + 1, c3 - c2 - 1))) != static_cast<double>(expected[row].second)) {
+                if (++bad <= 5) ADD_FAILURE() << "row " << row << ": " << line;
+            }
+        } else if (!error || line.find("is not a date") == std::string_view::npos) {
+            if (++bad <= 5) ADD_FAILURE() << "row " << row << ": " << line;
+        }
+        ++row;
+    }
+    feed.join();
+    std::fclose(out);
+    EXPECT_EQ(Wait(c).status, 1);
+    EXPECT_EQ(row, expected.size());
+    EXPECT_EQ(bad, 0u);
+}
+
+TEST_F(BatchStreamTest, PeakMemoryStaysFlatOnALargeTable)
+{
+    if (kSanitized) GTEST_SKIP() << "the sanitizer's own memory would be measured";
+    // Two million rows (about 60 MB) on standard input, through a pipe; a
+    // reader that held the table would need more than the bound.
+    const int err = open("/dev/null", O_WRONLY);
+    const Child c = Start(m_folder.Path(), kDefaults, "", "/dev/null", err);
+    close(err);
+    const std::string block = Rows(10000, "S0000001,2011-03-12,100.25");
+    ASSERT_TRUE(WriteAll(c.in, std::string(kHeader) + "\n"));
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(WriteAll(c.in, block));
+    close(c.in);
+    const Finished f = Wait(c);
+    EXPECT_EQ(f.status, 0);
+    EXPECT_LT(f.maxRssKiB, 24 * 1024) << "peak memory in KiB";
+    RecordProperty("peak_rss_kib", std::to_string(f.maxRssKiB));
+}
+
+} // namespace
