@@ -64,7 +64,7 @@ open_csv_dialog() {  # the window menu's CSV item
   sleep 0.3
 }
 
-# row: name; signals sent back to back (the exit status names the first);
+# row: name; signals sent back to back;
 # what is open or waiting when they arrive; program folder below the row's
 # folder ("prefix/bin": an installed copy, run by whoever runs the test,
 # root included); expected year and total in the record ("none": no record
@@ -121,13 +121,16 @@ while read -r row sigs open place year total limit; do
   esac
   sleep 0.3
   for sig in ${sigs//,/ }; do kill -s "$sig" $pid; done
-  first=${sigs%%,*}
   wait_gone $pid "$limit" || fail "the program did not end within $limit s"
   wait_gone $pid 20 || kill -9 $pid
   wait $pid
   status=$?
   [ -z "$holder" ] || kill $holder
-  [ $status -eq $((128 + $(kill -l "$first"))) ] || fail "exit status $status, not by $first"
+  # Signals pending together arrive lowest number first (HUP before TERM):
+  # the program ends by whichever close signal it took first.
+  by=none
+  for sig in ${sigs//,/ }; do [ $status -eq $((128 + $(kill -l "$sig"))) ] && by=$sig; done
+  [ "$by" != none ] && [ "$by" != CONT ] || fail "exit status $status, not by one of $sigs"
   pref=$dir/$place/work/tovela.pref
   if [ "$place" = prefix/bin ]; then
     pref=$dir/xdg/tovela/tovela.pref
@@ -145,6 +148,8 @@ while read -r row sigs open place year total limit; do
   fi
   if [ "$open" = exportlocked ]; then
     [ -s "$dir/$place/work/out.csv" ] || fail "the export was not saved"
+    # Qt's file dialog kept no settings file of its own.
+    [ ! -e "$HOME/.config/QtProject.conf" ] || fail "QtProject.conf was written"
   fi
   if [ "$open" = initfail ]; then
     grep -q '初期設定ファイルの更新に失敗しました。' "$dir/stderr" || fail "the failed save was not reported"
