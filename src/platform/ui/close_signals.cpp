@@ -123,8 +123,9 @@ void InstallCloseSignals()
 {
     if (g_pipe[0] >= 0 || pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
     g_uiThread = pthread_self();
-    // Registered after everything the close uses was built, so exit()
-    // runs this before tearing any of it down.
+    // exit() tears statics down in the reverse order of their making and of
+    // these registrations: the handlers' statics are made first, so they
+    // still stand when SaveOnExit uses them.
     SetMessageBoxHandler(SetMessageBoxHandler(nullptr));
     SetFileDialogHandler(SetFileDialogHandler(nullptr));
     std::atexit(SaveOnExit);
