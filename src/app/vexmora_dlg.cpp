@@ -36,8 +36,12 @@ CVexmoraDlg::CVexmoraDlg(CWnd* parent) : CDialog(MainDialogTemplate(), parent)
     m_ratio134 = 1.0;
 
     InputsToSettings();
-    if (PrepareWorkFolder() != 0) AfxMessageBox("初期化に失敗しました。", MB_ICONERROR);
-    else LoadSettings();
+    if (PrepareWorkFolder() != 0) {
+        AfxMessageBox("初期化に失敗しました。", MB_ICONERROR);
+    } else {
+        LoadSettings();
+        if (!ClaimWorkFolder()) AfxMessageBox(kSharedWorkFolderText, MB_ICONEXCLAMATION);
+    }
     InputsFromSettings();
 }
 

@@ -107,6 +107,11 @@ void LoadSettings()
     DecodeSettings(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &g_settings);
 }
 
+bool ClaimWorkFolder()
+{
+    return g_workFolder.empty() || tovela::sys::ClaimFolder(g_workFolder) != tovela::sys::FolderUse::Used;
+}
+
 int SaveSettings(const SettingsRecord& record, const std::string& folder)
 {
     // Without a work folder nothing is written anywhere else.

@@ -34,6 +34,14 @@ int PrepareWorkFolder();
 // Replaces g_settings with the record of the tovela.pref FindReadableFile
 // finds, when that is a regular file holding a whole valid record.
 void LoadSettings();
+// Marks g_workFolder as used by this copy for as long as it runs. False when
+// another running copy already uses it; the one of them that closes last
+// leaves its entries in tovela.pref.
+bool ClaimWorkFolder();
+// Shown at start when ClaimWorkFolder finds another copy.
+inline constexpr const char* kSharedWorkFolderText =
+    "同じ設定ファイルを使うTovelaがもう一つ開いています。"
+    "次に起動したときには、最後に閉じたウィンドウの入力が表示されます。";
 // Writes `record` (its size field set to 104) into tovela.pref in `folder`
 // (ending with a slash) with WriteFileAtomically, so a failed save leaves
 // the previous file whole. 0 on success, -1 on failure or an empty folder;

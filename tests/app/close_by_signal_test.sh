@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The real program, copied into a temporary program folder (so its `work`
-# lands there), runs on a virtual display. A year is typed into the release
-# row as a user types it, then a signal arrives; the window must close as
-# with its close button and the settings record must hold the typed year.
+# lands there), runs on a virtual display with a window manager. A year is
+# typed into the release row as a user types it; then the session ends in
+# one of the ways a desktop ends it (signals in every state, the X server
+# killed) and the settings record must hold the typed year. Last, a second
+# copy started on the same folder says so.
 # Usage: close_by_signal_test.sh TOVELA-EXECUTABLE
 set -euo pipefail
 exe=$(realpath "$1")
@@ -17,6 +19,9 @@ set -u
 set -m
 exe=$1 root=$2
 failed=0
+# The window menu is opened with Shift+F10: openbox keeps Alt+Space for its own.
+openbox > /dev/null 2>&1 &
+sleep 1
 
 wait_window() {  # NAME-REGEX: true once a window of that name is mapped
   # A minute: a sanitizer build on a loaded machine starts slowly.
@@ -33,16 +38,39 @@ wait_gone() {  # PID SECONDS: true once the process has ended
   done
   return 1
 }
-fail() { echo "FAIL [$row]: $*"; failed=1; }
+fail() { echo "FAIL [$row]: $*"; failed=1; rowfailed=1; }
+done_row() { [ $rowfailed -eq 1 ] || echo "ok [$row]"; rowfailed=0; }
+rowfailed=0
+wanted() { [ -z "${ONLY:-}" ] || [ "$ONLY" = "$1" ]; }
 saved_year() { od -An -t d4 -j 4 -N 4 "$1" | tr -d ' '; }
 saved_total() { od -An -t f8 -j 80 -N 8 "$1" | tr -d ' '; }
+type_year() {  # PID YEAR: into that copy's release year, where its focus starts
+  sleep 0.3
+  local w
+  w=$(xdotool search --all --onlyvisible --pid "$1" --name 'Tovela\(0\.0\.4\)' 2> /dev/null | head -n 1)
+  [ -n "$w" ] && xdotool windowactivate --sync "$w" 2> /dev/null
+  sleep 0.2
+  xdotool key --delay 40 ctrl+a
+  xdotool type --delay 40 "$2"
+}
+calculate() {  # twelve tab stops on from the release year lies 計算
+  for _ in $(seq 12); do xdotool key --delay 30 Tab; done
+  xdotool key space
+  sleep 0.3
+}
+open_csv_dialog() {  # the window menu's CSV item
+  xdotool key --delay 100 shift+F10 v
+  wait_window '名前を付けて保存' || fail "the file dialog did not open"
+  sleep 0.3
+}
 
-# row: name, signal, what is open when it arrives, program folder below the
-# row's folder ("prefix/bin": an installed copy, run by whoever runs the
-# test, root included), expected year and total in the record ("none": no
-# record written).
-while read -r row sig open place year total; do
-  before=$failed
+# row: name; signals sent back to back;
+# what is open or waiting when they arrive; program folder below the row's
+# folder ("prefix/bin": an installed copy, run by whoever runs the test,
+# root included); expected year and total in the record ("none": no record
+# written); seconds within which the program ends after the signals.
+while read -r row sigs open place year total limit; do
+  wanted "$row" || continue
   dir=$root/$row
   mkdir -p "$dir/$place"
   cp "$exe" "$dir/$place/tovela"
@@ -53,18 +81,16 @@ while read -r row sig open place year total; do
   fi
   XDG_CONFIG_HOME=$dir/xdg "$dir/$place/tovela" 2> "$dir/stderr" &
   pid=$!
+  holder=
   if [ "$open" = initfail ]; then
     wait_window '^tovela$' || fail "the start-up message did not appear"
   else
     wait_window 'Tovela\(0\.0\.4\)' || { fail "the window did not appear"; kill -9 $pid; continue; }
-    sleep 0.5
-    # The focus starts in the release year.
-    xdotool key --delay 40 ctrl+a
-    xdotool type --delay 40 1987
+    type_year $pid 1987
   fi
   case $open in
     about)
-      xdotool key --delay 100 alt+space a
+      xdotool key --delay 100 shift+F10 a
       wait_window 'Tovelaのバージョン情報' || fail "the About box did not open" ;;
     message)
       # Eight tab stops on lies the total: make it bad, then press 計算
@@ -75,25 +101,36 @@ while read -r row sig open place year total; do
       for _ in $(seq 4); do xdotool key --delay 30 Tab; done
       xdotool key space
       wait_window '^tovela$' || fail "the message box did not open" ;;
-    locked)
-      # Another save holds the folder, so the close waits in the save.
+    dialog)
+      calculate
+      open_csv_dialog ;;
+    locked|exportlocked)
+      # Another program holds the folder's lock for good.
       flock "$dir/$place/work" sleep 60 &
       holder=$!
-      sleep 0.3 ;;
+      sleep 0.3
+      if [ "$open" = exportlocked ]; then
+        # The export's save waits for the lock when the signal comes.
+        calculate
+        open_csv_dialog
+        xdotool key --delay 40 ctrl+a
+        xdotool type --delay 20 "$dir/$place/work/out.csv"
+        xdotool key Return
+        sleep 0.5
+      fi ;;
   esac
   sleep 0.3
-  kill -s "$sig" $pid
-  if [ "$open" = locked ]; then
-    sleep 1
-    kill -0 $pid 2> /dev/null || fail "ended before the second signal"
-    kill -s "$sig" $pid
-    wait_gone $pid 3 || fail "a second $sig did not end the program at once"
-    kill $holder
-  fi
-  wait_gone $pid 20 || { fail "the program did not close"; kill -9 $pid; }
+  for sig in ${sigs//,/ }; do kill -s "$sig" $pid; done
+  wait_gone $pid "$limit" || fail "the program did not end within $limit s"
+  wait_gone $pid 20 || kill -9 $pid
   wait $pid
   status=$?
-  [ $status -eq $((128 + $(kill -l "$sig"))) ] || fail "exit status $status, not by $sig"
+  [ -z "$holder" ] || kill $holder
+  # Signals pending together arrive lowest number first (HUP before TERM):
+  # the program ends by whichever close signal it took first.
+  by=none
+  for sig in ${sigs//,/ }; do [ $status -eq $((128 + $(kill -l "$sig"))) ] && by=$sig; done
+  [ "$by" != none ] && [ "$by" != CONT ] || fail "exit status $status, not by one of $sigs"
   pref=$dir/$place/work/tovela.pref
   if [ "$place" = prefix/bin ]; then
     pref=$dir/xdg/tovela/tovela.pref
@@ -109,23 +146,96 @@ while read -r row sig open place year total; do
   if [ "$open" = message ]; then
     grep -q '数字を入力してください。' "$dir/stderr" || fail "the close's message did not reach stderr"
   fi
+  if [ "$open" = exportlocked ]; then
+    [ -s "$dir/$place/work/out.csv" ] || fail "the export was not saved"
+    # Qt's file dialog kept no settings file of its own.
+    [ ! -e "$HOME/.config/QtProject.conf" ] || fail "QtProject.conf was written"
+  fi
   if [ "$open" = initfail ]; then
     grep -q '初期設定ファイルの更新に失敗しました。' "$dir/stderr" || fail "the failed save was not reported"
     chmod 0755 "$dir/$place"
   fi
-  [ $failed -eq $before ] && echo "ok [$row]"
+  done_row
 done <<'ROWS'
-term      TERM plain   .          1987 100
-hup       HUP  plain   .          1987 100
-int       INT  plain   .          1987 100
-about     TERM about   .          1987 100
-message   TERM message .          1987 100
-twice     TERM locked  .          none none
-installed TERM plain   prefix/bin 1987 100
-initfail  TERM initfail app        none none
+term         TERM          plain        .          1987 100  5
+hup          HUP           plain        .          1987 100  5
+int          INT           plain        .          1987 100  5
+session-end  TERM,CONT,HUP plain        .          1987 100  5
+about        TERM          about        .          1987 100  5
+message      TERM          message      .          1987 100  5
+dialog       TERM,TERM     dialog       .          1987 100  5
+locked       TERM,TERM     locked       .          1987 100  5
+exportlocked TERM          exportlocked .          1987 100  8
+installed    TERM          plain        prefix/bin 1987 100  5
+initfail     TERM          initfail     app        none none 5
 ROWS
+
+# The X server goes away under the program (a logout, a remote session
+# ended): Qt ends the process, and the typed year is saved on the way out.
+if wanted display-lost; then
+  row=display-lost
+  dir=$root/$row
+  mkdir -p "$dir"
+  cp "$exe" "$dir/tovela"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 3> "$dir/display" 2> /dev/null &
+  xserver=$!
+  for _ in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
+  display=:$(cat "$dir/display")
+  DISPLAY=$display openbox > /dev/null 2>&1 &
+  sleep 1
+  DISPLAY=$display XDG_CONFIG_HOME=$dir/xdg "$dir/tovela" 2> "$dir/stderr" &
+  pid=$!
+  if DISPLAY=$display wait_window 'Tovela\(0\.0\.4\)'; then
+    DISPLAY=$display type_year $pid 1987
+    sleep 0.3
+    kill -9 $xserver
+    wait_gone $pid 5 || { fail "the program did not end with its display"; kill -9 $pid; }
+    wait $pid
+    pref=$dir/work/tovela.pref
+    [ -f "$pref" ] && [ "$(saved_year "$pref")" = 1987 ] || fail "the typed year was not saved"
+  else
+    fail "the window did not appear"
+    kill -9 $pid $xserver
+  fi
+  done_row
+fi
+
+# A second copy on the same folder says at start that another is open, and
+# that the one closed last is the one whose entries come back. Copy A is
+# closed first, B last: B's year is kept.
+if wanted second-copy; then
+  row=second-copy
+  dir=$root/$row
+  mkdir -p "$dir"
+  cp "$exe" "$dir/tovela"
+  XDG_CONFIG_HOME=$dir/xdg "$dir/tovela" 2> "$dir/stderr-a" &
+  first=$!
+  wait_window 'Tovela\(0\.0\.4\)' || fail "the first window did not appear"
+  type_year $first 1987
+  xdotool search --onlyvisible --name '^tovela$' > /dev/null 2>&1 && fail "the first copy showed a message"
+  XDG_CONFIG_HOME=$dir/xdg "$dir/tovela" 2> "$dir/stderr-b" &
+  second=$!
+  if wait_window '^tovela$'; then
+    xdotool key Return
+    for _ in $(seq 50); do
+      [ "$(xdotool search --onlyvisible --name 'Tovela\(0\.0\.4\)' 2> /dev/null | wc -l)" -ge 2 ] && break
+      sleep 0.2
+    done
+    type_year $second 1999
+  else
+    fail "the second copy did not say that another one is open"
+  fi
+  kill -TERM $first
+  wait_gone $first 5 || fail "the first copy did not close"
+  kill -TERM $second
+  wait_gone $second 5 || fail "the second copy did not close"
+  kill -9 $first $second 2> /dev/null
+  pref=$dir/work/tovela.pref
+  [ -f "$pref" ] && [ "$(saved_year "$pref")" = 1999 ] || fail "the copy closed last did not keep its entries ($(saved_year "$pref"))"
+  done_row
+fi
 exit $failed
 SESSION
 
-env -i PATH=/usr/bin:/bin HOME="$root" LANG=C.UTF-8 \
+env -i PATH=/usr/bin:/bin HOME="$root" LANG=C.UTF-8 ONLY="${ONLY:-}" \
   xvfb-run -a -s "-screen 0 1024x768x24" bash "$root/session.sh" "$exe" "$root"

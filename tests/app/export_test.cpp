@@ -4,6 +4,9 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -569,6 +572,44 @@ TEST_F(ExportTest, UnwritableTargetShowsTheMessageAndLeavesNothing)
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"既存 フォルダ.csv", "読み取り専用"}));
     EXPECT_TRUE(fs::is_empty(base / "既存 フォルダ.csv"));
+}
+
+// Qt's own save dialog: a name too long for the file system is taken, and
+// the failed save names the file (Qt's dialog alone would stay open without a
+// word); the dialog keeps no settings file of its own.
+TEST_F(ExportTest, TooLongANameInTheRealDialogGivesTheMessage)
+{
+    InitToolkit();
+    SetFileDialogHandler(nullptr);
+    Open();
+    Click(IDC_CALC);
+    const fs::path folder = m_folder.Path() / "保存先";
+    fs::create_directories(folder);
+    const std::string path = (folder / (std::string(300, 'x') + ".csv")).string();
+    bool typed = false, stayedOpen = false;
+    // The dialog opens after the context menu: answer it once it is there.
+    QTimer poll;
+    poll.start(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        poll.stop();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!name) return dialog->reject();
+        name->setText(QString::fromStdString(path));
+        typed = true;
+        QTest::keyClick(name, Qt::Key_Return);
+        stayedOpen = dialog->isVisible();
+        if (stayedOpen) dialog->reject();
+    });
+    ChooseFromChart(ItemText(IDM_SAVE_CURVE_CSV));
+    ASSERT_TRUE(typed);
+    EXPECT_FALSE(stayedOpen);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].text, SaveFailedText(path));
+    EXPECT_TRUE(fs::is_empty(folder));
+    // Whatever the dialog wanted to remember went nowhere.
+    EXPECT_FALSE(fs::exists(m_folder / "xdg/QtProject.conf"));
 }
 
 TEST_F(ExportTest, SavingReplacesAnExistingFileWhole)

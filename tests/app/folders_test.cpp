@@ -1,5 +1,6 @@
 // Which folder the window reads from and saves into, for copies run from
 // their own folder and for installed copies.
+#include <csignal>
 #include <sys/stat.h>
 
 #include "app/app_fixture.h"
@@ -229,7 +230,7 @@ namespace {
 // the user's own files beside the record are not touched.
 TEST_F(AppTest, CloseClearsWhatAKilledSaveLeft)
 {
-    WriteFile(WorkFile(tovela::sys::AtomicTempName("tovela.pref")), "half a rec");
+    WriteFile(WorkFile(tovela::sys::AtomicTempName("tovela.pref", EndedProcessId(), 0)), "half a rec");
     WriteFile(WorkFile("tovela.pref.backup"), Record(1990));
     WriteFile(WorkFile("tovela.pref"), Record(1980));
     Open();
@@ -240,6 +241,46 @@ TEST_F(AppTest, CloseClearsWhatAKilledSaveLeft)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"tovela.pref", "tovela.pref.backup"}));
     EXPECT_EQ(ReadFile(WorkFile("tovela.pref.backup")), Record(1990));
+    EXPECT_TRUE(m_messages.empty());
+}
+
+} // namespace
+
+namespace {
+
+// Another running copy already uses the work folder: the start says so, and
+// which copy's entries come back. The window works as always.
+TEST_F(AppTest, SecondCopyOnTheSameFolderIsTold)
+{
+    fs::create_directories(m_folder / "work");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        tovela::sys::ClaimFolder(m_folder / "work/");
+        (void)!write(ready[1], "x", 1);
+        pause();
+        _exit(0);
+    }
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    Open();
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].text, "同じ設定ファイルを使うTovelaがもう一つ開いています。"
+                                  "次に起動したときには、最後に閉じたウィンドウの入力が表示されます。");
+    EXPECT_EQ(m_messages[0].type, MB_ICONEXCLAMATION);
+    EXPECT_EQ(Text(1003), "2011");
+    Close();
+    EXPECT_EQ(fs::file_size(WorkFile("tovela.pref")), 104u);
+
+    // This copy's own second window on the folder is no other copy.
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    m_messages.clear();
+    Open();
     EXPECT_TRUE(m_messages.empty());
 }
 

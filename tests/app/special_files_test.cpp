@@ -94,6 +94,48 @@ TEST_F(AppTest, SpecialFilesNeverHangTheStart)
     EXPECT_TRUE(fs::is_character_file("/dev/urandom"));
 }
 
+// A FIFO whose writer has already sent a valid record or valid preset lines
+// (they wait in the pipe for whoever opens it): the window opens with the
+// defaults and no presets, and nothing sent was taken.
+TEST_F(AppTest, FifoWithAWriterReadyIsNeverRead)
+{
+    SettingsRecord sent;
+    sent.releaseDate = {1999, 1, 2, 3, 4, 5};
+    sent.totalBq = 7;
+    sent.ratio137 = sent.ratio134 = 1;
+    const auto record = EncodeSettings(sent);
+    struct Row {
+        const char* file;
+        std::string bytes;
+    };
+    const Row rows[] = {
+        {"tovela.pref", std::string(record.begin(), record.end())},
+        {"preset.txt", "2011,3,11,14,46,0,sent,0.9,1\n1999,1,2,3,4,5,also sent,0.5,1\n"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.file);
+        fs::remove_all(m_folder / "work");
+        fs::create_directories(m_folder / "work");
+        ASSERT_EQ(mkfifo(WorkFile(r.file).c_str(), 0644), 0);
+        // Read and write at once: the FIFO opens without a reader, and what
+        // is written waits in it.
+        const int writer = open(WorkFile(r.file).c_str(), O_RDWR | O_NONBLOCK);
+        ASSERT_GE(writer, 0);
+        ASSERT_EQ(write(writer, r.bytes.data(), r.bytes.size()), ssize_t(r.bytes.size()));
+        Open();
+        EXPECT_EQ(Text(1003), "2011");
+        EXPECT_EQ(Text(IDC_TOTAL_BQ), "100");
+        EXPECT_EQ(Combo()->count(), 1);
+        Close();
+        // Every byte sent is still in the pipe.
+        std::string left(r.bytes.size() + 1, '\0');
+        EXPECT_EQ(read(writer, left.data(), left.size()), ssize_t(r.bytes.size()));
+        left.resize(r.bytes.size());
+        EXPECT_EQ(left, r.bytes);
+        close(writer);
+    }
+}
+
 // A regular file is read up to a bound no real preset file reaches: a line
 // beyond it is never seen, and the start does not read a gigabyte.
 TEST_F(AppTest, PresetFileIsReadUpToItsBound)

@@ -1,6 +1,9 @@
 // Replacing a file on disk: what survives, what is refused, what is left.
 
+#include <chrono>
 #include <climits>
+#include <grp.h>
+#include <sys/file.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -104,7 +107,7 @@ TEST(WriteFileAtomically, RespectsTheFileItReplaces)
         {"temporary left by a killed save is removed",
          [](const TempFolder& t) {
              WriteFile(t / "dir/f", "old");
-             WriteFile(t / ("dir/" + AtomicTempName("f")), "half a rec");
+             WriteFile(t / ("dir/" + AtomicTempName("f", EndedProcessId(), 0)), "half a rec");
          },
          022, false, true, "new", 0644, {"f"}},
         {"a folder in its place is refused",
@@ -147,11 +150,138 @@ TEST(WriteFileAtomically, RespectsTheFileItReplaces)
     }
 }
 
-TEST(WriteFileAtomically, TemporaryNameIsNeverLongerThanTheTarget)
+// A temporary fits wherever its target fits (or is at most 64 bytes), and
+// is told apart from every user's file by its form.
+TEST(WriteFileAtomically, TemporaryNamesFitAndAreRecognised)
 {
-    for (const std::string& name : std::vector<std::string>{"tovela.pref", "preset.txt", "abc", std::string(255, 'x')}) {
-        EXPECT_LE(AtomicTempName(name).size(), name.size()) << name;
-        EXPECT_NE(AtomicTempName(name), name);
+    const std::vector<std::string> names{"tovela.pref", "preset.txt", "abc", std::string(255, 'x'),
+                                         std::string(80, 'x') + "曲線.csv"};
+    for (const std::string& name : names) {
+        const std::string temp = AtomicTempName(name, 4194304, 99);
+        EXPECT_LE(temp.size(), std::max<size_t>(name.size(), 64)) << name;
+        EXPECT_TRUE(tovela::sys::IsValidUtf8(temp)) << name;
+        EXPECT_TRUE(tovela::sys::IsAtomicTempName(temp)) << name;
+        EXPECT_FALSE(tovela::sys::IsAtomicTempName(name)) << name;
+    }
+    for (const char* user : {".~keep.c", ".~tovela.pr", ".~tovela-12-x~a", ".~tovela--1~a", ".~tovela-12-3"})
+        EXPECT_FALSE(tovela::sys::IsAtomicTempName(user)) << user;
+}
+
+// A save removes what saves killed midway left in the folder, whatever file
+// they were saving; it keeps a user's files, however they are named, and
+// the temporary of a save that is still running.
+TEST(WriteFileAtomically, TemporariesOfEndedSavesGoUsersFilesStay)
+{
+    struct Row {
+        std::string name;
+        bool kept;
+    };
+    const pid_t ended = EndedProcessId();
+    const Row rows[] = {
+        {AtomicTempName("a.csv", ended, 0), false},
+        {AtomicTempName("keep.csv", ended, 3), false},
+        {AtomicTempName("report.pdf", getppid(), 0), true},  // its save still runs
+        {".~keep.c", true},
+        {".~keep.csv", true},
+        {".~tovela-x~keep.csv", true},
+        {"keep.csv.bak", true},
+    };
+    TempFolder t;
+    for (const Row& r : rows) WriteFile(t / r.name, "left");
+    ASSERT_TRUE(WriteFileAtomically(t / "keep.csv", "new"));
+    std::vector<std::string> expected{"keep.csv"};
+    for (const Row& r : rows)
+        if (r.kept) expected.push_back(r.name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(t.Path()), expected);
+    EXPECT_EQ(ReadFile(t / ".~keep.c"), "left");
+}
+
+// Another process holding the folder's lock delays a save by the bounded
+// wait, never longer, and the save is whole.
+TEST(WriteFileAtomically, HeldFolderLockNeverBlocks)
+{
+    TempFolder t;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int dir = open(t.Path().c_str(), O_RDONLY | O_DIRECTORY);
+        flock(dir, LOCK_EX);
+        (void)!write(ready[1], "x", 1);
+        pause();
+        _exit(0);
+    }
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WriteFileAtomically(t / "f", "new"));
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    EXPECT_GE(waited.count(), tovela::sys::kFolderLockWaitMs);
+    EXPECT_LT(waited.count(), tovela::sys::kFolderLockWaitMs + 1500);
+    EXPECT_EQ(ReadFile(t / "f"), "new");
+    EXPECT_EQ(Entries(t.Path()), std::vector<std::string>{"f"});
+}
+
+// A link in a shared sticky folder is followed only when the one saving or
+// the folder's owner made it, as the kernel follows links there; elsewhere
+// every link is followed. Run as root, and as an ordinary user (a forked
+// child that takes an unused uid).
+TEST(WriteFileAtomically, LinksInSharedStickyFoldersFollowTheKernelsRule)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root";
+    const uid_t kUser = 23456, kFolderOwner = 34567;
+    enum Owner { Runner, FolderOwner, Other };
+    struct Row {
+        const char* name;
+        bool asUser;
+        mode_t folderMode;
+        Owner linkOwner;
+        bool followed;
+    };
+    const Row rows[] = {
+        {"root, another user's link in a sticky world-writable folder", false, 01777, Other, false},
+        {"root, its own link there", false, 01777, Runner, true},
+        {"root, the folder owner's link there", false, 01777, FolderOwner, true},
+        {"root, another user's link in a folder without the sticky bit", false, 0777, Other, true},
+        {"user, another user's link in a sticky world-writable folder", true, 01777, Other, false},
+        {"user, another user's link in a sticky group share", true, 01770, Other, false},
+        {"user, its own link there", true, 01777, Runner, true},
+        {"user, the folder owner's link there", true, 01777, FolderOwner, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TempFolder t;
+        const uid_t runner = r.asUser ? kUser : 0;
+        chmod(t.Path().c_str(), 0755);
+        WriteFile(t / "victim/file", "old");
+        ASSERT_EQ(chown((t / "victim").c_str(), runner, runner), 0);
+        ASSERT_EQ(chown((t / "victim/file").c_str(), runner, runner), 0);
+        fs::create_directories(t / "shared");
+        ASSERT_EQ(chown((t / "shared").c_str(), kFolderOwner, r.asUser ? kUser : kFolderOwner), 0);
+        ASSERT_EQ(chmod((t / "shared").c_str(), r.folderMode), 0);
+        fs::create_symlink(t / "victim/file", t / "shared/f");
+        const uid_t linkOwner = r.linkOwner == Runner ? runner : r.linkOwner == FolderOwner ? kFolderOwner : kForeignUid;
+        ASSERT_EQ(lchown((t / "shared/f").c_str(), linkOwner, linkOwner), 0);
+
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (r.asUser && (setgroups(0, nullptr) != 0 || setgid(kUser) != 0 || setuid(kUser) != 0)) _exit(2);
+            _exit(WriteFileAtomically(t / "shared/f", "new") ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), r.followed ? 0 : 1);
+        EXPECT_EQ(ReadFile(t / "victim/file"), r.followed ? "new" : "old");
+        EXPECT_TRUE(fs::is_symlink(t / "shared/f"));
+        EXPECT_EQ(Entries(t.Path() / "shared"), std::vector<std::string>{"f"});
     }
 }
 
@@ -204,7 +334,7 @@ TEST(WriteFileAtomically, KilledSaveThenNormalSave)
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
     EXPECT_EQ(ReadFile(path), "old record");
-    EXPECT_EQ(Entries(t.Path()), (std::vector<std::string>{AtomicTempName("tovela.pref"), "tovela.pref"}));
+    EXPECT_EQ(Entries(t.Path()), (std::vector<std::string>{AtomicTempName("tovela.pref", child, 0), "tovela.pref"}));
 
     EXPECT_TRUE(WriteFileAtomically(path, "new record"));
     EXPECT_EQ(ReadFile(path), "new record");
@@ -233,7 +363,7 @@ TEST(AtomicFileWriter, PiecesLandOnlyOnCommit)
         {
             tovela::sys::AtomicFileWriter writer;
             ASSERT_TRUE(writer.Open(path)) << c.what;
-            EXPECT_EQ(writer.TemporaryPath(), folder / AtomicTempName("table.csv")) << c.what;
+            EXPECT_EQ(writer.TemporaryPath(), folder / AtomicTempName("table.csv", getpid(), 0)) << c.what;
             ASSERT_TRUE(writer.Write("a\n"));
             ASSERT_TRUE(writer.Write("b\n"));
             // Nothing changes at the target while pieces arrive.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <sys/file.h>
@@ -37,8 +39,17 @@ FolderResult CreateFolder(const std::string& path)
 
 namespace {
 
+// A folder others may write into but not rename or remove one's files in
+// (/tmp, a group share): a name there may have been put by someone else.
+bool IsSharedStickyFolder(const struct stat& folder)
+{
+    return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & (S_IWOTH | S_IWGRP)) != 0;
+}
+
 // The file a chain of symbolic links finally names (which need not exist
-// yet); false on a loop or an unreadable link.
+// yet); false on a loop, an unreadable link, or a link in a shared sticky
+// folder that neither the user nor the folder's owner made. The kernel
+// refuses to follow such links itself; reading them here must not undo that.
 bool ResolveLinks(std::string path, std::string* out)
 {
     for (int hops = 0; hops < 40; ++hops) {
@@ -52,11 +63,15 @@ bool ResolveLinks(std::string path, std::string* out)
             *out = path;
             return true;
         }
+        struct stat folder {};
+        const std::string folderPath = FolderOf(path);
+        if (stat(folderPath.empty() ? "." : folderPath.c_str(), &folder) != 0) return false;
+        if (IsSharedStickyFolder(folder) && st.st_uid != geteuid() && st.st_uid != folder.st_uid) return false;
         std::vector<char> buf(PATH_MAX + 1);
         const ssize_t n = readlink(path.c_str(), buf.data(), buf.size());
         if (n <= 0 || static_cast<size_t>(n) >= buf.size()) return false;
         const std::string link(buf.data(), static_cast<size_t>(n));
-        path = link[0] == '/' ? link : FolderOf(path) + link;
+        path = link[0] == '/' ? link : folderPath + link;
     }
     return false;
 }
@@ -145,10 +160,114 @@ bool MayWrite(const std::string& path)
     return stat(path.c_str(), &st) == 0 && MayWriteAt(AT_FDCWD, path, st);
 }
 
-std::string AtomicTempName(const std::string& name)
+namespace {
+
+// --- Temporary names: one rule for every atomic save ------------------------
+
+const char kTempMark[] = ".~tovela-";
+// A temporary is never longer than its target, nor than this, so it fits
+// wherever the target does on any file system that takes names this long.
+const size_t kTempRoom = 64;
+
+// The longest start of `text` of at most `bytes` bytes that cuts no UTF-8
+// character in two.
+std::string Head(const std::string& text, size_t bytes)
 {
-    return ".~" + (name.size() > 2 ? name.substr(0, name.size() - 2) : name);
+    if (text.size() <= bytes) return text;
+    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
+    return text.substr(0, bytes);
 }
+
+// The owner's pid of a temporary name, or 0 when `name` is none of ours:
+// kTempMark, decimal pid, '-', decimal serial, '~', then anything.
+pid_t TempOwner(const std::string& name)
+{
+    const size_t mark = sizeof kTempMark - 1;
+    if (name.compare(0, mark, kTempMark) != 0) return 0;
+    size_t i = mark;
+    long long pid = 0;
+    for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && i < mark + 10; ++i) pid = pid * 10 + (name[i] - '0');
+    if (i == mark || i >= name.size() || name[i] != '-' || pid <= 0 || pid > INT_MAX) return 0;
+    const size_t serial = ++i;
+    while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
+    if (i == serial || i >= name.size() || name[i] != '~') return 0;
+    return static_cast<pid_t>(pid);
+}
+
+// Removes the temporaries of saves whose process has ended (killed in the
+// middle of a save). Only names of our own pattern are touched, never a
+// user's file, and never one whose saving process still runs.
+void RemoveStaleTemps(int dir)
+{
+    const int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    DIR* list = fdopendir(fd);
+    if (!list) {
+        close(fd);
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* e = readdir(list)) {
+        const std::string name = e->d_name;
+        const pid_t owner = TempOwner(name);
+        if (owner == 0 || owner == getpid()) continue;
+        struct stat st {};
+        if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (kill(owner, 0) != 0 && errno == ESRCH) stale.push_back(name);
+    }
+    closedir(list);
+    for (const std::string& name : stale) unlinkat(dir, name.c_str(), 0);
+}
+
+// Creates this save's temporary beside `name` (never an existing file, never
+// through a link); -1 on failure.
+int CreateTemp(int dir, const std::string& name, std::string* temp)
+{
+    for (unsigned serial = 0; serial < 100; ++serial) {
+        *temp = AtomicTempName(name, getpid(), serial);
+        const int fd = openat(dir, temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// --- Taking turns: the folder lock --------------------------------------------
+
+enum class FolderLock { Held, Busy, Unsupported };
+
+// Saves into one folder take turns through flock on the folder. Any program
+// may hold that lock as long as it likes, so the wait is bounded and polled
+// (signal handlers keep running); past it the save goes on without the
+// lock. That is safe: every save writes a temporary of its own name and the
+// rename is atomic either way; only the sweep of stale temporaries waits
+// for the lock.
+FolderLock LockFolder(int dir)
+{
+    timespec start {};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        if (flock(dir, LOCK_EX | LOCK_NB) == 0) return FolderLock::Held;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return FolderLock::Unsupported;
+        timespec now {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long waited = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
+        if (waited >= kFolderLockWaitMs) return FolderLock::Busy;
+        const timespec step{0, 20 * 1000 * 1000};
+        nanosleep(&step, nullptr);
+    }
+}
+
+} // namespace
+
+std::string AtomicTempName(const std::string& name, pid_t owner, unsigned serial)
+{
+    const std::string mark = kTempMark + std::to_string(owner) + "-" + std::to_string(serial) + "~";
+    const size_t room = std::max(name.size(), kTempRoom);
+    return mark + Head(name, room > mark.size() ? room - mark.size() : 0);
+}
+
+bool IsAtomicTempName(const std::string& name) { return TempOwner(name) != 0; }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes)
 {
@@ -178,11 +297,7 @@ bool AtomicFileWriter::Open(const std::string& path)
     // system's path limit still works.
     m_dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_dir < 0) return Fail(errno);
-    // Saves into one folder take turns, so a temporary file found here is
-    // always one a killed save left behind. A file system without locks
-    // still saves.
-    while (flock(m_dir, LOCK_EX) != 0 && errno == EINTR) {
-    }
+    if (LockFolder(m_dir) != FolderLock::Busy) RemoveStaleTemps(m_dir);
 
     struct stat old {};
     bool exists = false;
@@ -195,9 +310,8 @@ bool AtomicFileWriter::Open(const std::string& path)
         return Fail(errno);
     }
 
-    const std::string temp = AtomicTempName(m_name);
-    if (unlinkat(m_dir, temp.c_str(), 0) != 0 && errno != ENOENT) return Fail(errno);
-    m_file = openat(m_dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    std::string temp;
+    m_file = CreateTemp(m_dir, m_name, &temp);
     if (m_file < 0) return Fail(errno);
     m_temp = temp;
     m_tempPath = folder + temp;
@@ -246,6 +360,53 @@ void AtomicFileWriter::Abort()
     m_dir = -1;
     m_temp.clear();
     m_tempPath.clear();
+}
+
+namespace {
+
+struct ClaimedFolder {
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+ClaimedFolder g_claimed;
+
+} // namespace
+
+FolderUse ClaimFolder(const std::string& folder)
+{
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return FolderUse::Unknown;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return FolderUse::Unknown;
+    }
+    if (g_claimed.fd >= 0 && g_claimed.dev == st.st_dev && g_claimed.ino == st.st_ino) {
+        close(fd);
+        return FolderUse::Free;
+    }
+    if (g_claimed.fd >= 0) close(g_claimed.fd);
+    g_claimed = {};
+    // Open-file-description locks: a read lock per running copy, tied to
+    // this descriptor (no other open or close of the folder drops it), and
+    // independent of the flock by which saves take turns.
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_GETLK, &probe) != 0) {
+        close(fd);
+        return FolderUse::Unknown;
+    }
+    struct flock mine {};
+    mine.l_type = F_RDLCK;
+    mine.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_SETLK, &mine) != 0) {
+        close(fd);
+        return FolderUse::Unknown;
+    }
+    g_claimed = {fd, st.st_dev, st.st_ino};
+    return probe.l_type == F_UNLCK ? FolderUse::Free : FolderUse::Used;
 }
 
 std::string FolderOf(const std::string& path)

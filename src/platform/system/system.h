@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace tovela::sys {
 
@@ -34,15 +35,31 @@ bool MayWrite(const std::string& path);
 // link to its target, keeping an existing file's mode and, where the user
 // may set it, its owner (a new file gets 0666 less the umask), refusing
 // when the user could not write the existing file (as MayWrite judges it)
-// or when that is no regular file. False on any failure; the old file is
-// then unchanged, except when only the folder's sync after the rename
-// failed. Saves into one folder take turns (a lock on the folder).
-// The temporary file is named ".~" plus the target's name shortened by two
-// characters, so it is never longer than the target's (".~" plus the name
-// for names under three characters); one left by a killed save is replaced.
+// or when that is no regular file. In a shared sticky folder (/tmp, a group
+// share) a link is followed only when the user or the folder's owner made
+// it, as the kernel itself follows links there. False on any failure; the
+// old file is then unchanged, except when only the folder's sync after the
+// rename failed.
+// Saves into one folder take turns (flock on the folder), waiting at most
+// kFolderLockWaitMs for another holder and then going on without the lock.
+// Temporaries are named by AtomicTempName; the next save into the folder
+// removes those of saves whose process has ended.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes);
-// The temporary name WriteFileAtomically uses for a target named `name`.
-std::string AtomicTempName(const std::string& name);
+inline constexpr int kFolderLockWaitMs = 2000;
+// The temporary a save by process `owner` uses for a target named `name`:
+// ".~tovela-<pid>-<serial>~" and as much of the name as fits in the
+// longer of the name's own length and 64 bytes.
+std::string AtomicTempName(const std::string& name, pid_t owner, unsigned serial);
+// Whether `name` has the form AtomicTempName gives.
+bool IsAtomicTempName(const std::string& name);
+
+// Marks `folder` as used by this process for as long as it runs (a shared
+// lock on the folder, released when the process ends however it ends).
+// Used: another running process had already marked it. Free: none had.
+// Unknown: the file system cannot tell. Marking another folder releases
+// the one before.
+enum class FolderUse { Free, Used, Unknown };
+FolderUse ClaimFolder(const std::string& folder);
 
 // WriteFileAtomically for content that arrives in pieces: the same
 // temporary name, checks, links, mode, owner, syncs and folder lock (held

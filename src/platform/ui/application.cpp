@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QPointer>
+#include <QSettings>
 #include <QTranslator>
 #include <clocale>
 
@@ -39,6 +40,11 @@ void InitToolkit()
     // entry's StartupWMClass.
     QCoreApplication::setApplicationName(QStringLiteral("Tovela"));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tovela.Tovela"));
+    // Qt's file dialog would keep the folders it visited in QtProject.conf
+    // in the user's config folder, a file that is none of the program's. The
+    // toolkit's per-user settings (the program keeps none through Qt) are
+    // sent below /dev/null, where no file can be made nor found.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
     // The program speaks Japanese whatever the locale, so Qt's own texts
     // (an edit field's menu, standard buttons) do too. Without the file they
     // stay English and nothing else changes.

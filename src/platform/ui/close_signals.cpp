@@ -9,36 +9,43 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "platform/ui/dialog.h"
+#include "platform/ui/file_dialog.h"
 
 namespace {
 
 const int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 int g_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_signal = 0;
+volatile sig_atomic_t g_saved = 0;
+pthread_t g_uiThread;
 
 void OnSignal(int sig)
 {
-    if (g_signal != 0) {
-        // The close hangs or takes too long: end now, as without a handler.
+    if (g_saved) {
+        // Nothing is left to lose: end now, as without a handler.
         std::signal(sig, SIG_DFL);
         std::raise(sig);
         return;
     }
-    g_signal = sig;
+    // systemd ends a session with SIGTERM and SIGHUP at once: the second
+    // only hurries the close along.
+    if (g_signal == 0) g_signal = sig;
     const int saved = errno;
     const char byte = static_cast<char>(sig);
     (void)!write(g_pipe[1], &byte, 1);
     errno = saved;
 }
 
-QWidget* MainWindow()
+CDialog* MainDialog()
 {
     CWinApp* app = AfxGetApp();
-    return app && app->m_pMainWnd ? app->m_pMainWnd->GetSafeHwnd() : nullptr;
+    return app ? dynamic_cast<CDialog*>(app->m_pMainWnd) : nullptr;
 }
 
 // Boxes the close brings up (a bad entry, a failed save) cannot wait for a
@@ -48,6 +55,9 @@ int ReportOnStandardError(const MessageBoxCall& call)
     std::fprintf(stderr, "%s: %s\n", call.caption.c_str(), call.text.c_str());
     return IDOK;
 }
+
+// Nobody is there to choose a file: an export asked for now is cancelled.
+std::string NoFileChosen(const FileDialogCall&) { return {}; }
 
 void CloseOpenBoxes(QWidget* main)
 {
@@ -64,7 +74,8 @@ void CloseOpenBoxes(QWidget* main)
 // True once the main window was asked to close.
 bool CloseMainWindow()
 {
-    QWidget* main = MainWindow();
+    CDialog* dlg = MainDialog();
+    QWidget* main = dlg ? dlg->GetSafeHwnd() : nullptr;
     CloseOpenBoxes(main);
     if (!main) return false;
     // As the close button: the window menu's Close, then OnDestroy saves.
@@ -78,9 +89,13 @@ void OnSignalRead(int fd)
     while (read(fd, bytes, sizeof bytes) > 0) {
     }
     SetMessageBoxHandler(ReportOnStandardError);
+    SetFileDialogHandler(NoFileChosen);
     if (CloseMainWindow()) return;
     // Before the window exists (a box shown while the inputs load): close
     // it as soon as it appears.
+    static bool waiting = false;
+    if (waiting) return;
+    waiting = true;
     auto* wait = new QTimer(qApp);
     QObject::connect(wait, &QTimer::timeout, wait, [wait] {
         if (CloseMainWindow()) wait->deleteLater();
@@ -88,11 +103,32 @@ void OnSignalRead(int fd)
     wait->start(50);
 }
 
+// Runs inside exit() when the process ends without the window's close:
+// Qt's X11 platform calls exit(1) when the display connection breaks, from
+// inside the event loop, with every window still standing. The entries are
+// still in the controls.
+void SaveOnExit()
+{
+    if (g_saved || !pthread_equal(pthread_self(), g_uiThread)) return;
+    CDialog* dlg = MainDialog();
+    if (!dlg || !dlg->GetSafeHwnd()) return;
+    SetMessageBoxHandler(ReportOnStandardError);
+    SetFileDialogHandler(NoFileChosen);
+    dlg->NotifyDestroy();
+}
+
 } // namespace
 
 void InstallCloseSignals()
 {
     if (g_pipe[0] >= 0 || pipe2(g_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
+    g_uiThread = pthread_self();
+    // exit() tears statics down in the reverse order of their making and of
+    // these registrations: the handlers' statics are made first, so they
+    // still stand when SaveOnExit uses them.
+    SetMessageBoxHandler(SetMessageBoxHandler(nullptr));
+    SetFileDialogHandler(SetFileDialogHandler(nullptr));
+    std::atexit(SaveOnExit);
     auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] { OnSignalRead(g_pipe[0]); });
     struct sigaction action {};
@@ -107,6 +143,8 @@ void InstallCloseSignals()
         sigaction(sig, &action, nullptr);
     }
 }
+
+void NoteMainWindowSaved() { g_saved = 1; }
 
 int CloseSignal() { return g_signal; }
 

@@ -1,11 +1,19 @@
 #pragma once
-// SIGTERM (logout, shutdown, kill), SIGHUP (terminal closed) and SIGINT
-// (Ctrl+C) close the main window as its close button does, so the entries
-// are saved; a second such signal during the close ends the program at once.
+// However a session ends, the entries are saved. SIGTERM (logout, shutdown,
+// kill), SIGHUP (terminal or session gone) and SIGINT (Ctrl+C) close the main
+// window as its close button does. Further signals during that close skip
+// whatever waits for a person, never the taking of the entries and the save;
+// only a signal after the save ends the program at once. When the toolkit
+// ends the process itself (the display went away: Qt calls exit()), the
+// main window's close runs on the way out, once, with its messages on the
+// standard error.
 
 // Installs the handlers; call once the QApplication exists. Signals the
 // program inherited as ignored (nohup, a background job) stay ignored.
 void InstallCloseSignals();
+// The main window has run its OnDestroy (its entries are saved, or their
+// failure reported): from now on a close signal ends the program at once.
+void NoteMainWindowSaved();
 // The signal that closed the program, 0 when none did.
 int CloseSignal();
 // Ends the program by the signal that closed it, as the sender expects of a

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QWindow>
 
+#include "platform/ui/close_signals.h"
 #include "platform/ui/dialog_widget.h"
 #include "platform/ui/qt_text.h"
 
@@ -147,6 +148,7 @@ void CDialog::CreateWidget()
     QWidget* parentWidget = owner ? owner->GetSafeHwnd() : nullptr;
     InstallAccessibleInterfaces();
     m_dialog = new DialogWidget(this, parentWidget);
+    m_destroyNotified = false;
     m_hWnd = m_dialog;
     m_dialog->setWindowTitle(QString::fromUtf8(m_template.caption));
     m_dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -238,8 +240,7 @@ INT_PTR CDialog::DoModal()
 void CDialog::DestroyWindow()
 {
     if (!m_dialog) return;
-    // The controls still exist while the dialog hears of its destruction.
-    OnDestroy();
+    NotifyDestroy();
     DialogWidget* w = m_dialog;
     m_dialog = nullptr;
     m_hWnd = nullptr;
@@ -249,6 +250,15 @@ void CDialog::DestroyWindow()
     w->m_closing = true;
     w->hide();
     w->deleteLater();
+}
+
+void CDialog::NotifyDestroy()
+{
+    if (!m_dialog || m_destroyNotified) return;
+    m_destroyNotified = true;
+    // The controls still exist while the dialog hears of its destruction.
+    OnDestroy();
+    if (AfxGetApp() && AfxGetApp()->m_pMainWnd == this) NoteMainWindowSaved();
 }
 
 void CDialog::EndDialog(int result)

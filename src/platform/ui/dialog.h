@@ -147,6 +147,9 @@ public:
     // Creates the window without a modal loop (tests drive it by events).
     BOOL Create();
     void DestroyWindow();
+    // OnDestroy, once per window, while the controls still exist; also run
+    // alone when the process ends under a window that still stands.
+    void NotifyDestroy();
     void EndDialog(int result);
     bool IsModal() const { return m_modal; }
 
@@ -193,6 +196,7 @@ private:
     CMenu m_sysMenu;
     std::vector<ACCEL> m_accelTable;
     bool m_modal = false;
+    bool m_destroyNotified = false;
     int m_result = 0;
 };
 

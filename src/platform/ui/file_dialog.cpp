@@ -2,8 +2,11 @@
 #include "platform/ui/file_dialog.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QStringList>
+#include <unistd.h>
 
 #include "platform/ui/qt_text.h"
 
@@ -21,10 +24,34 @@ QString QtFilter(const std::string& filter)
     return names.join(QStringLiteral(";;"));
 }
 
+// Qt's dialog stays open without a word on a name too long for the folder's
+// file system. Such a name is taken instead: the save then fails and its
+// message names the file.
+class SaveAsDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (files.size() == 1 && NameTooLong(files.front())) return QDialog::accept();
+        QFileDialog::accept();
+    }
+
+private:
+    static bool NameTooLong(const QString& path)
+    {
+        const QFileInfo info(path);
+        const long limit = pathconf(QFile::encodeName(info.path()).constData(), _PC_NAME_MAX);
+        return QFile::encodeName(info.fileName()).size() > (limit > 0 ? limit : 255);
+    }
+};
+
 std::string DefaultFileDialog(const FileDialogCall& call)
 {
     QWidget* parent = QApplication::activeWindow();
-    QFileDialog dialog(parent, QStringLiteral("名前を付けて保存"), ToQ(call.folder), QtFilter(call.filter));
+    SaveAsDialog dialog(parent, QStringLiteral("名前を付けて保存"), ToQ(call.folder), QtFilter(call.filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(ToQ(call.defaultExt));
