@@ -6,6 +6,7 @@
 // that calculation made, whatever has been typed into the fields since.
 #include "app/export_commands.h"
 
+#include <QWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>

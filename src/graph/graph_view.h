@@ -26,6 +26,8 @@ public:
     void OnMouseMove(UINT flags, POINT p) override { CStatic::OnMouseMove(flags, p); }
     void OnLButtonUp(UINT flags, POINT p) override { CStatic::OnLButtonUp(flags, p); }
 
+    std::string GetAccessibleDescription() const override { return Describe(); }
+
     // Heading font shared by every chart: titles, legend, marker labels.
     static CFont* s_titleFont;
 

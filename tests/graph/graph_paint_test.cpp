@@ -5,6 +5,7 @@
 
 #include "calc/calculation.h"
 #include "graph/graph_view.h"
+#include "platform/ui/widgets.h"
 #include "support/chart_paint.h"
 
 namespace {
