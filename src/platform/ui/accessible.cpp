@@ -172,7 +172,8 @@ public:
     {
         const QString all = Label()->text();
         if (offset < 0 || offset >= all.size()) return {};
-        const int lineStart = static_cast<int>(all.lastIndexOf(QLatin1Char('\n'), offset - 1)) + 1;
+        // (lastIndexOf from -1 would search from the end.)
+        const int lineStart = offset == 0 ? 0 : static_cast<int>(all.lastIndexOf(QLatin1Char('\n'), offset - 1)) + 1;
         const int lineIndex = static_cast<int>(all.left(lineStart).count(QLatin1Char('\n')));
         int lineEnd = static_cast<int>(all.indexOf(QLatin1Char('\n'), lineStart));
         if (lineEnd < 0) lineEnd = static_cast<int>(all.size());
