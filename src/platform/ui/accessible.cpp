@@ -30,11 +30,24 @@ public:
         return new Announcer(dialog);
     }
 
-    void Add(const QString& text)
+    // A source set again before the speaking replaces its earlier text, so
+    // what waits stays one text per source however long no event is handled.
+    void Add(const QObject* source, const QString& text)
     {
+        for (qsizetype i = 0; i < m_sources.size(); ++i) {
+            if (m_sources[i] == source) {
+                m_sources.remove(i);
+                m_pending.remove(i);
+                break;
+            }
+        }
         if (text.isEmpty()) return;
+        m_sources.append(source);
         m_pending.append(text);
-        if (m_pending.size() == 1) QMetaObject::invokeMethod(this, [this] { Speak(); }, Qt::QueuedConnection);
+        if (!m_scheduled) {
+            m_scheduled = true;
+            QMetaObject::invokeMethod(this, [this] { Speak(); }, Qt::QueuedConnection);
+        }
     }
 
     const QString& Text() const { return m_text; }
@@ -42,14 +55,19 @@ public:
 private:
     void Speak()
     {
+        m_scheduled = false;
+        if (m_pending.isEmpty()) return;
         m_text = m_pending.join(QLatin1Char('\n'));
         m_pending.clear();
+        m_sources.clear();
         QAccessibleEvent shown(this, QAccessible::ObjectShow);
         QAccessible::updateAccessibility(&shown);
     }
 
+    QList<const QObject*> m_sources;  // only compared, never followed
     QStringList m_pending;
     QString m_text;
+    bool m_scheduled = false;
 };
 
 class AccessibleAnnouncer : public QAccessibleObject {
@@ -322,7 +340,7 @@ void TextChanged(FitLabel* label, const QString& old)
         QAccessibleTextUpdateEvent changed(label, 0, old, now);
         QAccessible::updateAccessibility(&changed);
     }
-    if (label->IsLive() && label->window() != label) Announcer::Of(label->window())->Add(now);
+    if (label->IsLive() && label->window() != label) Announcer::Of(label->window())->Add(label, now);
 }
 
 void HostWidget::DescriptionMayChange()
