@@ -29,6 +29,8 @@ public:
     std::string GetAccessibleDescription() const override { return Describe(); }
 
     // Heading font shared by every chart: titles, legend, marker labels.
+    // Not owned: it lives to the end of the program; null only when it could
+    // not be made.
     static CFont* s_titleFont;
 
 protected:
