@@ -167,6 +167,11 @@ public:
         if (t == QAccessible::Name && Label()->accessibleName().isEmpty()) return Label()->text();
         return QAccessibleWidget::text(t);
     }
+    // A static that shows an icon (the About box's) is a picture, as Qt has it.
+    QAccessible::Role role() const override
+    {
+        return Label()->pixmap().isNull() ? QAccessible::StaticText : QAccessible::Graphic;
+    }
 
     void selection(int, int* start, int* end) const override { *start = *end = 0; }
     int selectionCount() const override { return 0; }
