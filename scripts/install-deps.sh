@@ -22,6 +22,7 @@ test=(
   xvfb xauth xdotool openbox
   lintian appstream appstream-compose desktop-file-utils
   poppler-utils
+  orca openbox dbus-x11 at-spi2-core python3
 )
 screenshot=(xvfb xauth xdotool imagemagick python3)
 

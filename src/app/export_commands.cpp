@@ -9,7 +9,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QWidget>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <ctime>
 
 #include "app/export_chart.h"
@@ -21,6 +24,8 @@
 #include "platform/ui/file_dialog.h"
 #include "platform/ui/qt_text.h"
 #include "res/resource.h"
+#include "store/export_folder.h"
+#include "store/settings_file.h"
 
 namespace {
 
@@ -146,10 +151,16 @@ void CVexmoraDlg::OnSaveReportPdf()
 std::string CVexmoraDlg::ChooseSavePath(const char* ext, const char* filter, const char* nameSuffix)
 {
     CFileDialog dialog(FALSE, ext, SuggestedName(ext, nameSuffix).c_str(), OFN_OVERWRITEPROMPT, filter, this);
+    // The folder of an earlier run's export, while it still exists.
+    if (m_exportFolder.empty()) m_exportFolder = LoadExportFolder(g_programFolder);
+    std::error_code error;
+    if (!m_exportFolder.empty() && !std::filesystem::is_directory(m_exportFolder, error)) m_exportFolder.clear();
     dialog.m_initialDir = m_exportFolder.empty() ? QDir::homePath().toStdString() : m_exportFolder;
     if (dialog.DoModal() != IDOK) return {};
     const std::string path = dialog.GetPathName();
     m_exportFolder = tovela::sys::FolderOf(path);
+    // Not kept is no failure: the next run starts from the home folder.
+    SaveExportFolder(m_exportFolder, g_workFolder);
     return path;
 }
 

@@ -1,6 +1,7 @@
 // The main window's own handlers: window menu, icon, closing, presets,
 // the Today button and dropped files.
 #include <QPainter>
+#include <QWidget>
 #include <QStyle>
 #include <cstdio>
 

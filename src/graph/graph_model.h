@@ -91,6 +91,11 @@ public:
     };
     Readout Read() const;
 
+    // What the chart shows, in Japanese sentences: both axis ranges; each
+    // shown curve's value at its start, at each marker and at its end; the
+    // marker positions. Numbers as the chart and the results print them.
+    std::string Describe() const;
+
 protected:
     // Asks the window for a repaint; the model alone has no window.
     virtual void RequestRepaint() {}

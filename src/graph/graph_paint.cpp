@@ -11,22 +11,17 @@ CFont* CGraphView::s_titleFont = nullptr;
 
 CGraphView::CGraphView()
 {
-    // One shared heading font; a new chart replaces (and releases) the old one.
-    delete s_titleFont;
-    s_titleFont = new CFont;
-    s_titleFont->CreateFont(12, 0, 0, 0, FW_HEAVY, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
-                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                            FIXED_PITCH | FF_ROMAN, "ＭＳ ゴシック");
+    // One heading font for every chart, made with the first and kept to the
+    // end of the program: a later chart neither replaces it nor, when it is
+    // deleted, takes it away from the charts still shown.
+    static CFont titleFont;
+    static const BOOL made =
+        titleFont.CreateFont(12, 0, 0, 0, FW_HEAVY, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_ROMAN, "ＭＳ ゴシック");
+    s_titleFont = made ? &titleFont : nullptr;
 }
 
-CGraphView::~CGraphView()
-{
-    FreeData();
-    if (s_titleFont) {
-        delete s_titleFont;
-        s_titleFont = nullptr;
-    }
-}
+CGraphView::~CGraphView() { FreeData(); }
 
 void CGraphView::UpdateLayout()
 {

@@ -26,7 +26,11 @@ public:
     void OnMouseMove(UINT flags, POINT p) override { CStatic::OnMouseMove(flags, p); }
     void OnLButtonUp(UINT flags, POINT p) override { CStatic::OnLButtonUp(flags, p); }
 
+    std::string GetAccessibleDescription() const override { return Describe(); }
+
     // Heading font shared by every chart: titles, legend, marker labels.
+    // Not owned: it lives to the end of the program; null only when it could
+    // not be made.
     static CFont* s_titleFont;
 
 protected:

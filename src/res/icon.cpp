@@ -94,6 +94,8 @@ void RegisterResources()
     QIcon icon;
     icon.addPixmap(QPixmap::fromImage(IconPicture(32)));
     icon.addPixmap(QPixmap::fromImage(IconPicture(16)));
+    // A dock shows the icon far larger than the template's two pictures.
+    for (int size : {48, 64, 128, 256}) icon.addFile(QStringLiteral(":/icons/tovela-%1.png").arg(size), QSize(size, size));
     RegisterIconResource(IDR_MAINFRAME, icon);
     RegisterStringResource(IDS_ABOUTBOX, "Tovelaについて(&A)...");
 }

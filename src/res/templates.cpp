@@ -57,7 +57,7 @@ DialogTemplate BuildMain()
     c.push_back({ControlKind::GroupBox, IDC_STATIC, "計算条件", 10, 296, 155, 51, WS_VISIBLE});
     AddDateRow(c, IDC_CALC_YEAR, kCalcX, 310, kCalcNames, 3);
     c.push_back({ControlKind::GroupBox, IDC_STATIC, "計算結果", 10, 352, 242, 62, WS_VISIBLE});
-    c.push_back({ControlKind::Static, IDC_CALC_RESULT, "Static", 17, 365, 229, 41, kLabel, "計算日の予測"});
+    c.push_back({ControlKind::Static, IDC_CALC_RESULT, "Static", 17, 365, 229, 41, kLabel, "計算日の予測", 0, true});
     c.push_back({ControlKind::Static, IDC_MEASURE_RESULT, "Static", 176, 271, 139, 74, kLabel, "測定日の結果"});
     c.push_back({ControlKind::Button, IDC_CALC, "計算", 265, 367, 50, 32, WS_VISIBLE | WS_TABSTOP});
     AddUnitLabels(c, kReleaseX, 234);
@@ -68,7 +68,7 @@ DialogTemplate BuildMain()
     c.push_back({ControlKind::ComboBox, IDC_PRESET, "", 13, 276, 149, 185,
                  WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, "放出条件 プリセット"});
     c.push_back({ControlKind::Button, IDC_TODAY, "今日", 127, 329, 34, 14, WS_VISIBLE | WS_TABSTOP});
-    c.push_back({ControlKind::Static, IDC_ELAPSED, "Static", 18, 332, 105, 8, kLabel, "計算日までの経過日数"});
+    c.push_back({ControlKind::Static, IDC_ELAPSED, "Static", 18, 332, 105, 8, kLabel, "計算日までの経過日数", 0, true});
     return t;
 }
 

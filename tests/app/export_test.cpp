@@ -633,3 +633,42 @@ TEST_F(ExportTest, SavingReplacesAnExistingFileWhole)
 }
 
 } // namespace
+
+TEST_F(ExportTest, ExportFolderIsKeptAcrossStarts)
+{
+    const std::string first = m_folder / "exports";
+    ASSERT_TRUE(std::filesystem::create_directory(first));
+    struct Step {
+        const char* what;
+        const char* answer;     // where this run's export goes; "" to cancel
+        std::string expected;   // where the file dialog opens
+    } steps[] = {
+        {"a first start opens in the home folder", "exports/a.csv", QDir::homePath().toStdString()},
+        {"the next start opens where the last file went", "", first + "/"},
+        {"a cancelled dialog keeps the folder", "", first + "/"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        Open();
+        Click(IDC_CALC);
+        m_answer = *s.answer ? m_folder / s.answer : std::string();
+        m_dialogs.clear();
+        ChooseFromChart(ItemText(IDM_SAVE_CURVE_CSV));
+        ASSERT_EQ(m_dialogs.size(), 1u);
+        EXPECT_EQ(m_dialogs[0].folder, s.expected);
+        Close();
+    }
+    // The folder is kept in a file of its own; the settings record is untouched.
+    EXPECT_EQ(ReadFile(WorkFile("tovela.state")), "export_folder=" + first + "/\n");
+    EXPECT_EQ(std::filesystem::file_size(WorkFile("tovela.pref")), 104u);
+
+    // A kept folder that has gone: the home folder again.
+    std::filesystem::remove_all(first);
+    Open();
+    Click(IDC_CALC);
+    m_answer.clear();
+    m_dialogs.clear();
+    ChooseFromChart(ItemText(IDM_SAVE_CURVE_CSV));
+    ASSERT_EQ(m_dialogs.size(), 1u);
+    EXPECT_EQ(m_dialogs[0].folder, QDir::homePath().toStdString());
+}

@@ -175,7 +175,9 @@ TEST_F(AppTest, ScreenReaderGetsResultsAndNames)
         QAccessibleInterface* a = Accessible(Item(r.id));
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->text(QAccessible::Name).toStdString(), r.name) << r.id;
-        EXPECT_EQ(a->text(QAccessible::Description).toStdString(), Text(r.id)) << r.id;
+        QAccessibleTextInterface* text = a->textInterface();
+        ASSERT_NE(text, nullptr) << r.id;
+        EXPECT_EQ(text->text(0, text->characterCount()).toStdString(), Text(r.id)) << r.id;
         EXPECT_FALSE(Text(r.id).empty()) << r.id;
     }
 

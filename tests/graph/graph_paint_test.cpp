@@ -6,6 +6,7 @@
 #include "calc/calculation.h"
 #include "graph/decay_chart.h"
 #include "graph/graph_view.h"
+#include "platform/ui/widgets.h"
 #include "support/chart_paint.h"
 
 namespace {

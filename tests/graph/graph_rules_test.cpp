@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "graph/graph_view.h"
+#include "platform/ui/widgets.h"
 #include "support/chart_paint.h"
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "platform/ui/close_signals.h"
 #include "platform/ui/dialog_widget.h"
+#include "platform/ui/widgets.h"
 #include "platform/ui/qt_text.h"
 
 void DialogWidget::keyPressEvent(QKeyEvent* e)
@@ -175,9 +176,9 @@ void CDialog::CreateWidget()
         w->setGeometry(px(c.x, bu.x, 4), px(c.y, bu.y, 8), px(c.cx, bu.x, 4), height);
         w->setEnabled((c.style & WS_DISABLED) == 0);
         w->setVisible((c.style & WS_VISIBLE) != 0);
-        if (c.accessibleName) {
-            w->setAccessibleName(QString::fromUtf8(c.accessibleName));
-            if (qobject_cast<QLabel*>(w)) w->setAccessibleDescription(QString::fromUtf8(c.text ? c.text : ""));
+        if (c.accessibleName) w->setAccessibleName(QString::fromUtf8(c.accessibleName));
+        if (c.live) {
+            if (auto* label = dynamic_cast<FitLabel*>(w)) label->SetLive(true);
         }
         if (c.style & WS_TABSTOP) {
             w->setFocusPolicy(Qt::StrongFocus);

@@ -68,6 +68,9 @@ struct ControlTemplate {
     uint32_t style;
     const char* accessibleName = nullptr;
     int iconId = 0;  // a static that shows this icon resource
+    // A static whose new text is spoken at once by a screen reader, wherever
+    // the focus is (a live region).
+    bool live = false;
 };
 
 struct DialogTemplate {

@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "platform/ui/qt_text.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/widgets.h"
 
 CWnd::~CWnd()
 {
@@ -20,6 +20,10 @@ CWnd::~CWnd()
         host->SetHandler(nullptr);
     }
 }
+
+QWidget* CWnd::GetSafeHwnd() const { return m_hWnd.data(); }
+
+bool CWnd::IsWindow() const { return !m_hWnd.isNull(); }
 
 void CWnd::SubclassWindow(QWidget* widget)
 {
@@ -43,13 +47,14 @@ void CWnd::SetWindowText(const std::string& text)
     }
     else if (auto* l = qobject_cast<QLabel*>(w)) {
         const QString t = ToQ(text);
+        auto* fit = dynamic_cast<FitLabel*>(l);
+        const QString old = l->text();
         // The same text again keeps its fit and is not repainted.
-        if (t == l->text() && l->pixmap().isNull()) return;
-        l->setText(t);
-        if (auto* fit = dynamic_cast<FitLabel*>(l)) fit->Refit();
-        // A named static (a result) carries its name for the screen reader;
-        // the text it shows reaches the reader as its description.
-        if (!l->accessibleName().isEmpty()) l->setAccessibleDescription(ToQ(text));
+        if (t != old || !l->pixmap().isNull()) {
+            l->setText(t);
+            if (fit) fit->Refit();
+        }
+        if (fit) TextChanged(fit, old);
     }
     else if (auto* b = qobject_cast<QPushButton*>(w)) b->setText(ToQ(text));
     else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(ToQ(text));
@@ -81,6 +86,8 @@ void CWnd::InvalidateRect(const RECT* rect, BOOL)
     if (!w) return;
     if (rect) w->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
     else w->update();
+    // What the control draws may have changed, and with it its words.
+    if (auto* host = dynamic_cast<HostWidget*>(w)) host->DescriptionMayChange();
 }
 
 void CWnd::EnableWindow(BOOL enable)

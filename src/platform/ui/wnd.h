@@ -3,15 +3,13 @@
 // widget it does not own; a control "subclassed" through data exchange gets
 // the widget's paint and mouse events.
 
-#include <QHash>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
-#include <QWidget>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+
+class QWidget;
 
 using UINT = unsigned int;
 using LPARAM = intptr_t;
@@ -23,8 +21,8 @@ public:
     CWnd(const CWnd&) = delete;
     CWnd& operator=(const CWnd&) = delete;
 
-    QWidget* GetSafeHwnd() const { return m_hWnd.data(); }
-    bool IsWindow() const { return !m_hWnd.isNull(); }
+    QWidget* GetSafeHwnd() const;
+    bool IsWindow() const;
     // Takes over an existing control: its paint and mouse events reach us.
     void SubclassWindow(QWidget* widget);
 
@@ -42,6 +40,9 @@ public:
     virtual void OnLButtonDown(UINT, POINT) {}
     virtual void OnMouseMove(UINT, POINT) {}
     virtual void OnLButtonUp(UINT, POINT) {}
+    // What a screen reader reads as the control's description, for a control
+    // that draws its own content; empty for the others.
+    virtual std::string GetAccessibleDescription() const { return {}; }
 
 protected:
     QPointer<QWidget> m_hWnd;
@@ -67,66 +68,6 @@ public:
 
 private:
     std::unique_ptr<QPainter> m_paint;
-};
-
-// The widget behind every control that can be subclassed: it forwards its
-// paint and mouse events to the CWnd that took it over, and otherwise paints
-// as the template says (a black rectangle, or nothing).
-class HostWidget : public QWidget {
-public:
-    explicit HostWidget(QWidget* parent, bool blackRect);
-    void SetHandler(CWnd* handler) { m_handler = handler; }
-    CWnd* Handler() const { return m_handler; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    CWnd* m_handler = nullptr;
-    bool m_blackRect;
-};
-
-// A static text. Our Japanese fonts run wider than the ones the templates
-// were laid out for, so a text that would not fit at the dialog's font is
-// shown one or two pixels smaller rather than wrapped or cut: a result must
-// never lose a digit.
-class FitLabel : public QLabel {
-public:
-    explicit FitLabel(QWidget* parent) : QLabel(parent) {}
-    void Refit();
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void Show(const QFont& f, bool wrap);
-    // Widths of lines already measured, by pixel size, for m_widthsFont.
-    QHash<QPair<int, QString>, int> m_widths;
-    QFont m_widthsFont;
-};
-
-// An edit control. Focus that the keyboard or the dialog brings selects the
-// whole text, so typing replaces the value (a mouse click places the caret).
-// It takes no drops. A text wider than the field at the dialog's font is
-// drawn condensed, never taller or shorter, so no digit is cut off.
-class EditField : public QLineEdit {
-public:
-    explicit EditField(QWidget* parent);
-
-protected:
-    void focusInEvent(QFocusEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    // Width in pixels a text in `font` may take without scrolling.
-    int TextRoom(const QFont& font) const;
-    void Refit();
-    bool m_refitting = false;
-    int m_stretch = 100;
 };
 
 inline constexpr UINT MF_STRING = 0x0000;

@@ -1,0 +1,87 @@
+#pragma once
+// The widgets behind the template's controls. Private to ui/: the layers
+// above see only CWnd and its kin.
+
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QWidget>
+#include <string>
+
+#include "platform/ui/wnd.h"
+
+// The widget behind every control that can be subclassed: it forwards its
+// paint and mouse events to the CWnd that took it over, and otherwise paints
+// as the template says (a black rectangle, or nothing).
+class HostWidget : public QWidget {
+public:
+    explicit HostWidget(QWidget* parent, bool blackRect);
+    void SetHandler(CWnd* handler) { m_handler = handler; }
+    CWnd* Handler() const { return m_handler; }
+    // After the current event, tells a screen reader when the handler's
+    // description has changed since it last heard it.
+    void DescriptionMayChange();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    CWnd* m_handler = nullptr;
+    bool m_blackRect;
+    bool m_checkPending = false;
+    std::string m_toldDescription;
+};
+
+// A static text. Our Japanese fonts run wider than the ones the templates
+// were laid out for, so a text that would not fit at the dialog's font is
+// shown one or two pixels smaller rather than wrapped or cut: a result must
+// never lose a digit.
+class FitLabel : public QLabel {
+public:
+    explicit FitLabel(QWidget* parent) : QLabel(parent) {}
+    void Refit();
+    // A live text is spoken when it is set, even when the user's focus is
+    // elsewhere (a result, set by a button's command).
+    void SetLive(bool live) { m_live = live; }
+    bool IsLive() const { return m_live; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Show(const QFont& f, bool wrap);
+    // Widths of lines already measured, by pixel size, for m_widthsFont.
+    QHash<QPair<int, QString>, int> m_widths;
+    QFont m_widthsFont;
+    bool m_live = false;
+};
+
+// An edit control. Focus that the keyboard or the dialog brings selects the
+// whole text, so typing replaces the value (a mouse click places the caret).
+// It takes no drops. A text wider than the field at the dialog's font is
+// drawn condensed, never taller or shorter, so no digit is cut off.
+class EditField : public QLineEdit {
+public:
+    explicit EditField(QWidget* parent);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Width in pixels a text in `font` may take without scrolling.
+    int TextRoom(const QFont& font) const;
+    void Refit();
+    bool m_refitting = false;
+    int m_stretch = 100;
+};
+
+// Tells a screen reader that a static's text changed from `old`; a live
+// static is also spoken once the current event is handled, even when set to
+// the same text again (the user asked again). Texts set by one command are
+// spoken together, in the order they were set.
+void TextChanged(FitLabel* label, const QString& old);
