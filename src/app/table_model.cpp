@@ -9,6 +9,7 @@
 
 #include "batch/csv.h"
 #include "batch/messages.h"
+#include "batch/table_text.h"
 #include "platform/ui/qt_text.h"
 
 using namespace tovela::batch;
@@ -19,7 +20,42 @@ constexpr std::string_view kNoTableText = "表がありません: 貼り付け�
 
 void PadTo(std::vector<std::string>* row, size_t width) { row->resize(width); }
 
+// The header a headerless paste gets from its width, or empty.
+std::vector<std::string> HeaderForShape(size_t columns)
+{
+    const auto ja = [](InputColumn c) { return std::string(NameOf(c).japanese); };
+    switch (columns) {
+    case 2: return {ja(InputColumn::MeasurementDate), ja(InputColumn::TotalBq)};
+    case 3: return {ja(InputColumn::Sample), ja(InputColumn::MeasurementDate), ja(InputColumn::TotalBq)};
+    case 4:
+        return {ja(InputColumn::Sample), ja(InputColumn::MeasurementDate), ja(InputColumn::Cs137Bq),
+                ja(InputColumn::Cs134Bq)};
+    default: return {};
+    }
+}
+
 } // namespace
+
+PasteShape ReadPastedTable(std::string_view text, std::vector<std::string>* header,
+                           std::vector<std::vector<std::string>>* rows)
+{
+    TableText table;
+    BatchMessage stop;
+    if (!ReadTableText(text, '\t', &table, &stop) || table.records.empty()) return PasteShape::Empty;
+    auto& records = table.records;
+    const auto names = [](const std::string& c) { return FindInputColumn(c) != InputColumn::Count; };
+    if (std::any_of(records.front().begin(), records.front().end(), names)) {
+        *header = std::move(records.front());
+        records.erase(records.begin());
+    } else {
+        size_t width = 0;
+        for (const auto& r : records) width = std::max(width, r.size());
+        *header = HeaderForShape(width);
+        if (header->empty()) return PasteShape::NeedsHeader;
+    }
+    *rows = std::move(records);
+    return PasteShape::Ok;
+}
 
 CTableModel::CTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 

@@ -8,9 +8,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "batch/batch.h"
+
+// A range pasted from a spreadsheet (tab-separated) as a header and rows:
+// the first row is the header when it names a column of tovela-batch;
+// without one, 2, 3 or 4 columns get the header their width implies.
+enum class PasteShape { Ok, Empty, NeedsHeader };
+PasteShape ReadPastedTable(std::string_view text, std::vector<std::string>* header,
+                           std::vector<std::vector<std::string>>* rows);
 
 class CTableModel : public QAbstractTableModel {
 public:

@@ -80,25 +80,6 @@ bool ReadOption(const std::string& name, const std::string& value, CommandLine* 
     return true;
 }
 
-// The header a headerless paste gets from its width, or empty.
-std::vector<std::string> HeaderForShape(size_t columns)
-{
-    const auto ja = [](InputColumn c) { return std::string(NameOf(c).japanese); };
-    switch (columns) {
-    case 2: return {ja(InputColumn::MeasurementDate), ja(InputColumn::TotalBq)};
-    case 3: return {ja(InputColumn::Sample), ja(InputColumn::MeasurementDate), ja(InputColumn::TotalBq)};
-    case 4:
-        return {ja(InputColumn::Sample), ja(InputColumn::MeasurementDate), ja(InputColumn::Cs137Bq),
-                ja(InputColumn::Cs134Bq)};
-    default: return {};
-    }
-}
-
-bool IsHeaderRow(const std::vector<std::string>& row)
-{
-    return std::any_of(row.begin(), row.end(), [](const std::string& c) { return FindInputColumn(c) != InputColumn::Count; });
-}
-
 // The columns two headers name, in order: equal when they read alike.
 bool SameColumns(const std::vector<std::string>& a, const std::vector<std::string>& b)
 {
@@ -357,32 +338,21 @@ void CTableWindow::UpdateStatus()
 
 bool CTableWindow::PasteText(const std::string& text)
 {
-    TableText table;
-    BatchMessage stop;
-    if (!ReadTableText(text, '\t', &table, &stop) || table.records.empty()) {
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> rows;
+    switch (ReadPastedTable(text, &header, &rows)) {
+    case PasteShape::Ok:
+        break;
+    case PasteShape::Empty:
         AfxMessageBox("貼り付けるデータがありません。", MB_ICONEXCLAMATION);
         return false;
+    case PasteShape::NeedsHeader:
+        AfxMessageBox("見出し行のない貼り付けは 2 列（測定日、総セシウム量）、3 列（試料、測定日、総セシウム量）、"
+                      "4 列（試料、測定日、137Cs量、134Cs量）のどれかです。\n"
+                      "列の名前を書いた見出し行も含めてコピーしてください。",
+                      MB_ICONEXCLAMATION);
+        return false;
     }
-    std::vector<std::string> header;
-    auto& records = table.records;
-    size_t first = 0;
-    if (IsHeaderRow(records.front())) {
-        header = records.front();
-        first = 1;
-    } else {
-        size_t width = 0;
-        for (const auto& r : records) width = std::max(width, r.size());
-        header = HeaderForShape(width);
-        if (header.empty()) {
-            AfxMessageBox("見出し行のない貼り付けは 2 列（測定日、総セシウム量）、3 列（試料、測定日、総セシウム量）、"
-                          "4 列（試料、測定日、137Cs量、134Cs量）のどれかです。\n"
-                          "列の名前を書いた見出し行も含めてコピーしてください。",
-                          MB_ICONEXCLAMATION);
-            return false;
-        }
-    }
-    std::vector<std::vector<std::string>> rows(std::make_move_iterator(records.begin() + static_cast<ptrdiff_t>(first)),
-                                               std::make_move_iterator(records.end()));
     if (m_model.Rows() > 0 && SameColumns(header, m_model.Header())) {
         m_model.AppendRows(std::move(rows));
         return true;
@@ -462,7 +432,9 @@ void CTableWindow::OnAddRow()
 {
     if (m_model.Header().empty()) {
         // An empty table gets the two columns every row needs.
-        m_model.SetTable(HeaderForShape(2), {});
+        m_model.SetTable({std::string(NameOf(InputColumn::MeasurementDate).japanese),
+                          std::string(NameOf(InputColumn::TotalBq).japanese)},
+                         {});
     }
     const QModelIndex current = m_proxy->mapToSource(m_view->currentIndex());
     const int at = current.isValid() ? current.row() + 1 : static_cast<int>(m_model.Rows());
