@@ -152,7 +152,13 @@ CTableWindow::CTableWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
     resize(960, 600);
     m_settingConditions = false;
     connect(&m_model, &QAbstractItemModel::dataChanged, this, [this] { UpdateStatus(); });
-    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] { UpdateStatus(); });
+    connect(&m_model, &QAbstractItemModel::modelReset, this, [this, columns = -1]() mutable {
+        UpdateStatus();
+        // Widths the user set stay while only the conditions change. Qt
+        // measures at most a thousand rows, whatever the table's length.
+        if (m_model.columnCount() != columns) m_view->resizeColumnsToContents();
+        columns = m_model.columnCount();
+    });
     connect(&m_model, &QAbstractItemModel::rowsInserted, this, [this] { UpdateStatus(); });
     connect(&m_model, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateStatus(); });
     UpdateStatus();
@@ -243,8 +249,10 @@ void CTableWindow::BuildMenus()
     add(edit, "コピー(&C)", QKeySequence::Copy, &CTableWindow::OnCopy);
     add(edit, "貼り付け(&P)", QKeySequence::Paste, &CTableWindow::OnPaste);
     edit->addSeparator();
-    add(edit, "行を追加(&A)", QKeySequence(Qt::CTRL | Qt::Key_Insert), &CTableWindow::OnAddRow);
-    add(edit, "行を削除(&D)", QKeySequence(Qt::CTRL | Qt::Key_Delete), &CTableWindow::OnDeleteRows);
+    // Keys an edit field leaves alone (Ctrl+Insert is its copy, Ctrl+Delete
+    // deletes a word); deleting rows has its mnemonic only.
+    add(edit, "行を追加(&A)", QKeySequence(Qt::CTRL | Qt::Key_I), &CTableWindow::OnAddRow);
+    add(edit, "行を削除(&D)", QKeySequence(), &CTableWindow::OnDeleteRows);
     QAction* all = edit->addAction(QStringLiteral("すべて選択(&L)"));
     all->setShortcut(QKeySequence::SelectAll);
     connect(all, &QAction::triggered, m_view, &QAbstractItemView::selectAll);
@@ -361,6 +369,7 @@ bool CTableWindow::PasteText(const std::string& text)
         AfxMessageBox("貼り付ける表は今の表と列が違います。今の表を置き換えますか？", MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
         return false;
     m_model.SetTable(std::move(header), std::move(rows));
+    m_view->setFocus();
     return true;
 }
 
@@ -387,6 +396,7 @@ bool CTableWindow::OpenFile(const std::string& path)
     table.records.erase(table.records.begin());
     m_model.SetTable(std::move(header), std::move(table.records));
     m_folder = tovela::sys::FolderOf(path);
+    m_view->setFocus();
     return true;
 }
 
@@ -441,6 +451,7 @@ void CTableWindow::OnAddRow()
     m_model.insertRows(at, 1);
     const QModelIndex shown = m_proxy->mapFromSource(m_model.index(at, 0));
     m_view->setCurrentIndex(shown);
+    m_view->setFocus();
 }
 
 void CTableWindow::OnDeleteRows()
