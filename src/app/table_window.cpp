@@ -156,7 +156,9 @@ CTableWindow::CTableWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
         UpdateStatus();
         // Widths the user set stay while only the conditions change. Qt
         // measures at most a thousand rows, whatever the table's length.
-        if (m_model.columnCount() != columns) m_view->resizeColumnsToContents();
+        // Queued: the view takes the proxy's reset after this.
+        if (m_model.columnCount() != columns)
+            QMetaObject::invokeMethod(m_view, &QTableView::resizeColumnsToContents, Qt::QueuedConnection);
         columns = m_model.columnCount();
     });
     connect(&m_model, &QAbstractItemModel::rowsInserted, this, [this] { UpdateStatus(); });

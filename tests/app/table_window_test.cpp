@@ -370,3 +370,45 @@ TEST_F(TableWindowTest, OpenReadsShiftJisAndTabsAsTheBatchDoes)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TableWindowTest, ATableTooLargeToKeepIsSaidBeforeClosing)
+{
+    {
+        CTableWindow& w = OpenTable();
+        Paste(w, "A\t2011-06-01\t100\n");
+        w.close();
+    }
+    const std::string kept = ReadFile(WorkFile(kTableFileName));
+    ASSERT_FALSE(kept.empty());
+    CTableWindow& w = OpenTable(false);
+    // Two rows whose samples hold 33 MiB each.
+    const std::string big(size_t{33} << 20, 'x');
+    w.Model().SetTable({"sample", "measurement_date", "total_bq"},
+                       {{big, "2011-06-01", "100"}, {big, "2011-06-01", "100"}});
+    m_messages.clear();
+    SetMessageBoxHandler([this](const MessageBoxCall& call) {
+        m_messages.push_back(call);
+        return IDCANCEL;
+    });
+    EXPECT_FALSE(w.close()) << "closed without a word";
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].text.find("64 MiB"), std::string::npos);
+    EXPECT_TRUE(w.isVisible());
+    // Closing anyway leaves the file kept before as it was.
+    SetMessageBoxHandler([this](const MessageBoxCall& call) {
+        m_messages.push_back(call);
+        return IDOK;
+    });
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(ReadFile(WorkFile(kTableFileName)), kept);
+    // With the main window the close cannot be refused: it is said all the same.
+    m_messages.clear();
+    Close();
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_NE(m_messages[0].text.find("64 MiB"), std::string::npos);
+    EXPECT_EQ(ReadFile(WorkFile(kTableFileName)), kept);
+}
+
+} // namespace
