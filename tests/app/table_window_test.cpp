@@ -2,6 +2,10 @@
 // real files, and tovela-batch itself as the reference for every cell.
 #include <QAbstractItemModel>
 #include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -409,6 +413,26 @@ TEST_F(TableWindowTest, ATableTooLargeToKeepIsSaidBeforeClosing)
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_NE(m_messages[0].text.find("64 MiB"), std::string::npos);
     EXPECT_EQ(ReadFile(WorkFile(kTableFileName)), kept);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TableWindowTest, ADroppedCsvFileIsOpened)
+{
+    const std::string in = m_folder / "dropped.csv";
+    WriteFile(in, "measurement_date,total_bq\n2011-06-01,100\n2012-06-01,50\n");
+    CTableWindow& w = OpenTable();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(in))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &drop);
+    EXPECT_EQ(w.Model().Rows(), 2u);
+    EXPECT_EQ(w.Model().Header(), (std::vector<std::string>{"measurement_date", "total_bq"}));
 }
 
 } // namespace
