@@ -19,7 +19,7 @@ display=(xvfb xauth)
 test=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev valgrind
-  xvfb xauth xdotool
+  xvfb xauth xdotool openbox
   lintian appstream appstream-compose desktop-file-utils
   poppler-utils
 )
