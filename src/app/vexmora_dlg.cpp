@@ -65,7 +65,7 @@ void CVexmoraDlg::InputsFromSettings()
     m_ratio134 = g_settings.ratio134;
 }
 
-CVexmoraDlg::~CVexmoraDlg() = default;
+CVexmoraDlg::~CVexmoraDlg() { CloseTableWindow(); }
 
 const std::vector<CommandMapEntry>& CVexmoraDlg::GetCommandMap() const
 {
@@ -105,12 +105,15 @@ BOOL CVexmoraDlg::OnInitDialog()
     if (CMenu* menu = GetSystemMenu(FALSE)) {
         const std::string about = LoadStringResource(IDS_ABOUTBOX);
         AppendExportItems(*menu);
+        menu->AppendMenu(MF_SEPARATOR);
+        menu->AppendMenu(MF_STRING, IDM_TABLE_WINDOW, "一括計算(&B)...\tCtrl+Shift+B");
         if (!about.empty()) {
             menu->AppendMenu(MF_SEPARATOR);
             menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about.c_str());
         }
     }
-    LoadAccelTable({{FVIRTKEY | FCONTROL | FSHIFT, 'C', IDM_COPY_RESULTS}});
+    LoadAccelTable({{FVIRTKEY | FCONTROL | FSHIFT, 'C', IDM_COPY_RESULTS},
+                    {FVIRTKEY | FCONTROL | FSHIFT, 'B', IDM_TABLE_WINDOW}});
     SetIcon(m_hIcon, TRUE);
     SetIcon(m_hIcon, FALSE);
     m_measureResultText.SetWindowText("");

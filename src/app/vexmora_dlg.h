@@ -1,6 +1,7 @@
 #pragma once
 // The main window: every input, the three result texts and the chart.
 
+#include <QPointer>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -11,6 +12,10 @@
 #include "platform/ui/dialog.h"
 
 inline constexpr UINT IDM_ABOUTBOX = 0x0010;
+// Opens the 一括計算 window (vexmora_dlg_table.cpp).
+inline constexpr UINT IDM_TABLE_WINDOW = 0x0070;
+
+class CTableWindow;
 
 class CVexmoraDlg : public CDialog {
 public:
@@ -39,6 +44,13 @@ public:
     void OnExportCommand(UINT id);
     // The last calculation whose results may leave the window, or null.
     const CalculationRecord* LastCalculation() const;
+
+    // The 一括計算 window (vexmora_dlg_table.cpp): opened with this window's
+    // conditions, closed and its table kept when this window closes.
+    void OnTableWindow();
+    void CloseTableWindow();
+    // For tests: the table window, null until first opened.
+    CTableWindow* TableWindow() const;
 
     // For tests and the paint: the chart this window owns.
     CGraphView* Graph() const { return m_graph.get(); }
@@ -87,4 +99,6 @@ private:
     // Results of the last calculation, while they may leave the window.
     std::optional<CalculationRecord> m_lastCalculation;
     std::string m_exportFolder;  // where the last file was saved
+    // A child of this window's widget, which deletes it at the latest.
+    QPointer<CTableWindow> m_tableWindow;
 };

@@ -23,6 +23,7 @@ void CVexmoraDlg::OnSysCommand(UINT id, LPARAM lParam)
     for (const ExportMenuItem& item : kExportMenuItems) {
         if ((id & 0xFFF0) == item.id) return OnExportCommand(item.id);
     }
+    if ((id & 0xFFF0) == IDM_TABLE_WINDOW) return OnTableWindow();
     CDialog::OnSysCommand(id, lParam);
 }
 
@@ -43,6 +44,7 @@ HICON CVexmoraDlg::OnQueryDragIcon() { return m_hIcon; }
 
 void CVexmoraDlg::OnDestroy()
 {
+    CloseTableWindow();
     UpdateData(TRUE);
     InputsToSettings();
     if (SaveSettings(g_settings, g_workFolder) != 0)

@@ -197,12 +197,14 @@ TEST_F(ExportTest, ShiftF10AndMenuKeyOpenTheWindowMenuFromAnyControl)
 TEST_F(ExportTest, ItemsNeedResultsOfACalculationThatWasNotRefused)
 {
     Open();
-    // The window menu holds the four items between Close and About.
+    // The window menu holds the export items between Close and About, then
+    // the table window's item.
     const auto& items = m_dlg->GetSystemMenu(FALSE)->Items();
     std::vector<UINT> ids;
     for (const auto& item : items) ids.push_back(item.id);
     const std::vector<UINT> expected = {SC_MOVE, 0, SC_CLOSE, 0, IDM_COPY_RESULTS, IDM_SAVE_CHART_PNG,
-                                        IDM_SAVE_CHART_PNG_2X, IDM_SAVE_CURVE_CSV, IDM_SAVE_REPORT_PDF, 0, IDM_ABOUTBOX};
+                                        IDM_SAVE_CHART_PNG_2X, IDM_SAVE_CURVE_CSV, IDM_SAVE_REPORT_PDF, 0, IDM_TABLE_WINDOW,
+                                        0, IDM_ABOUTBOX};
     EXPECT_EQ(ids, expected);
 
     struct Row {

@@ -51,9 +51,10 @@ private:
 std::string DefaultFileDialog(const FileDialogCall& call)
 {
     QWidget* parent = QApplication::activeWindow();
-    SaveAsDialog dialog(parent, QStringLiteral("名前を付けて保存"), ToQ(call.folder), QtFilter(call.filter));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
+    SaveAsDialog dialog(parent, call.open ? QStringLiteral("開く") : QStringLiteral("名前を付けて保存"), ToQ(call.folder),
+                        QtFilter(call.filter));
+    dialog.setAcceptMode(call.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(call.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setDefaultSuffix(ToQ(call.defaultExt));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, (call.flags & OFN_OVERWRITEPROMPT) == 0);
     dialog.selectFile(ToQ(call.fileName));
@@ -76,9 +77,9 @@ FileDialogHandler SetFileDialogHandler(FileDialogHandler handler)
     return old;
 }
 
-CFileDialog::CFileDialog(BOOL, const char* defaultExt, const char* fileName, DWORD flags, const char* filter,
+CFileDialog::CFileDialog(BOOL openFile, const char* defaultExt, const char* fileName, DWORD flags, const char* filter,
                          CWnd*)
-    : m_call{{}, fileName ? fileName : "", defaultExt ? defaultExt : "", filter ? filter : "", flags}
+    : m_call{{}, fileName ? fileName : "", defaultExt ? defaultExt : "", filter ? filter : "", flags, openFile != FALSE}
 {
 }
 

@@ -17,6 +17,7 @@ struct FileDialogCall {
     std::string defaultExt;  // added to a name typed without one ("pdf")
     std::string filter;      // "PDF (*.pdf)|*.pdf||", Windows' form
     DWORD flags;
+    bool open = false;       // an open dialog: an existing file
 };
 // The chosen full path, or "" when the user cancelled.
 using FileDialogHandler = std::function<std::string(const FileDialogCall&)>;
@@ -24,8 +25,8 @@ FileDialogHandler SetFileDialogHandler(FileDialogHandler handler);
 
 class CFileDialog {
 public:
-    // Only save dialogs (`openFile` FALSE) are offered; the dialog opens over
-    // the active window.
+    // A save dialog, or with `openFile` an open dialog for an existing
+    // file; the dialog opens over the active window.
     CFileDialog(BOOL openFile, const char* defaultExt, const char* fileName, DWORD flags, const char* filter,
                 CWnd* parent = nullptr);
     // IDOK with a path chosen, IDCANCEL otherwise.

@@ -17,6 +17,10 @@ int DefaultMessageBox(const MessageBoxCall& call)
     box.setIcon(icon == MB_ICONERROR ? QMessageBox::Critical
                 : icon == MB_ICONEXCLAMATION ? QMessageBox::Warning
                                              : QMessageBox::NoIcon);
+    if ((call.type & 0xF) == MB_OKCANCEL) {
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        return box.exec() == QMessageBox::Ok ? IDOK : IDCANCEL;
+    }
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
     return IDOK;

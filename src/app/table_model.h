@@ -1,0 +1,106 @@
+#pragma once
+// The table of the 一括計算 window: the input cells as the user gave them,
+// and per row the cells tovela-batch's library computes from them. No item
+// object per cell: results are kept as numbers and written as text only
+// when a view or an output asks.
+
+#include <QAbstractTableModel>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/batch.h"
+
+// A range pasted from a spreadsheet (tab-separated) as a header and rows:
+// the first row is the header when it names a column of tovela-batch;
+// without one, 2, 3 or 4 columns get the header their width implies.
+enum class PasteShape { Ok, Empty, NeedsHeader };
+PasteShape ReadPastedTable(std::string_view text, std::vector<std::string>* header,
+                           std::vector<std::vector<std::string>>* rows);
+
+class CTableModel : public QAbstractTableModel {
+public:
+    enum Mark : uint8_t { kMarkNone, kMarkError, kMarkDisagree };
+    // The value a column sorts by: numbers as numbers, texts as texts.
+    static constexpr int kSortRole = Qt::UserRole + 1;
+
+    explicit CTableModel(QObject* parent = nullptr);
+
+    // Replaces the whole table: the header's names and the rows' input
+    // cells (rows are padded with empty cells to the header's width, and
+    // the header with unnamed columns to the widest row).
+    void SetTable(std::vector<std::string> header, std::vector<std::vector<std::string>> rows);
+    // Rows added at the end; each row as wide as the header (cut or padded).
+    void AppendRows(std::vector<std::vector<std::string>> rows);
+    void Clear() { SetTable({}, {}); }
+    // The conditions; nullopt while one of them is invalid: nothing is
+    // computed then.
+    void SetOptions(std::optional<tovela::batch::BatchOptions> options);
+
+    const std::vector<std::string>& Header() const { return m_header; }
+    size_t Rows() const { return m_cells.size(); }
+    size_t InputColumns() const { return m_header.size(); }
+    // Why no row can be computed ("" when rows are): a header the batch
+    // refuses, or no table yet.
+    const std::string& TableError() const { return m_tableError; }
+    int64_t ErrorRows() const { return m_errorRows; }
+    int64_t DisagreeRows() const { return m_disagreeRows; }
+    Mark RowMark(size_t row) const { return row < m_results.size() ? m_results[row].mark : kMarkNone; }
+
+    // A column's name and a cell as tovela-batch writes them (no quoting).
+    std::string ColumnName(int column) const;
+    std::string CellText(size_t row, int column) const;
+
+    // Tab-separated text with the header row: the given source rows and
+    // columns, in that order; lines end in CR LF as spreadsheets copy them.
+    std::string FormatTsv(const std::vector<int>& rows, const std::vector<int>& columns) const;
+    // The whole table as tovela-batch writes it with the window's options:
+    // comma-separated, a byte-order mark and CR LF for spreadsheets.
+    std::string FormatCsv() const;
+    // The input cells only, header first: the table as it is kept.
+    std::string FormatInputCsv() const;
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    bool insertRows(int row, int count, const QModelIndex& parent = {}) override;
+    bool removeRows(int row, int count, const QModelIndex& parent = {}) override;
+
+private:
+    // One row's computed cells: the numbers live in m_values.
+    struct RowResult {
+        uint32_t filled = 0;          // bit i: added column i has a cell
+        Mark mark = kMarkNone;
+        std::string_view flagWord;    // ratio_flag's word
+        std::string_view limitWord;   // below_limit_date's word when not a date
+        std::string text;             // the error message, or the limit date
+    };
+
+    // Reads the header with the options; every row computed anew.
+    void Recompute();
+    void ComputeRow(size_t row);
+    // The row's computed cells back in the library's form.
+    void FillCells(size_t row, tovela::batch::RowCells* cells) const;
+    bool Computing() const { return m_table.has_value(); }
+    int AddedCount() const { return Computing() ? static_cast<int>(m_table->AddedColumns().size()) : 0; }
+    void CountMarks();
+
+    std::vector<std::string> m_header;
+    std::vector<std::vector<std::string>> m_cells;
+    std::optional<tovela::batch::BatchOptions> m_options;
+    std::optional<tovela::batch::BatchTable> m_table;  // set while rows can be computed
+    tovela::batch::DecayCache m_cache;
+    std::vector<RowResult> m_results;
+    std::vector<double> m_values;  // row * AddedCount() + added column
+    std::string m_tableError;
+    int64_t m_errorRows = 0;
+    int64_t m_disagreeRows = 0;
+    mutable tovela::batch::RowCells m_scratch;
+    mutable std::vector<std::string_view> m_fieldViews;
+};

@@ -1,0 +1,107 @@
+#pragma once
+// 一括計算: a whole table of measurements corrected in a window of its own,
+// on tovela-batch's library. Resizable and not modal; the main window opens
+// it and closes it with itself.
+
+#include <QMainWindow>
+#include <optional>
+#include <string>
+
+#include "app/table_model.h"
+#include "calc/day_number.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSortFilterProxyModel;
+class QTableView;
+
+// What the main window hands over when it opens the table window.
+struct TableConditions {
+    DateFields releaseDate{};
+    double ratio137 = 1;
+    double ratio134 = 1;
+    int presetIndex = 0;  // in the main window's list: 0 is "-"
+    DateFields calcDate{};
+};
+
+// The input table is kept in this file of the work folder between runs.
+inline constexpr const char* kTableFileName = "table.csv";
+// A kept table larger than this is not written; the user is told.
+inline constexpr size_t kMaxKeptTableBytes = size_t{64} << 20;
+
+class CTableWindow : public QMainWindow {
+public:
+    // `parent`: the main window's widget, so that its modal loop lets this
+    // window work and it goes when the main window goes.
+    explicit CTableWindow(QWidget* parent);
+    ~CTableWindow() override;
+
+    // Shows the window with the main window's conditions; the table kept
+    // from the last run comes back the first time.
+    void OpenWith(const TableConditions& conditions);
+    // The main window closes: the table is kept, whatever its size says.
+    void CloseForExit();
+
+    // Paste (Ctrl+V): tab-separated text as a spreadsheet copies it. False
+    // when it had no shape the window can read (the user was told).
+    bool PasteText(const std::string& text);
+    // Open (Ctrl+O) and dropped files: a CSV file as tovela-batch reads it.
+    bool OpenFile(const std::string& path);
+    // The selected cells, or the whole table when nothing is selected.
+    std::string CopyText() const;
+
+    CTableModel& Model() { return m_model; }
+    QTableView* View() const { return m_view; }
+    QLineEdit* ConditionField(int i) const;  // release, ratio137, ratio134, calc, limit, tolerance
+    QComboBox* PresetCombo() const { return m_preset; }
+    QLabel* StatusLabel() const { return m_status; }
+    QLabel* ConditionMessage() const { return m_conditionMessage; }
+
+    void OnNew();
+    void OnOpen();
+    void OnSaveCsv();
+    void OnSavePdf();
+    void OnCopy();
+    void OnPaste();
+    void OnAddRow();
+    void OnDeleteRows();
+    void OnToday();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+private:
+    void BuildMenus();
+    QWidget* BuildConditions();
+    // Reads the conditions into options; marks each bad field.
+    void OnConditionsChanged();
+    void OnPresetChosen(int index);
+    void UpdateStatus();
+    // Writes the input table beside the settings; false when too large or
+    // the write failed (the user was told).
+    bool KeepTable();
+    void RestoreTable();
+    std::string ChooseSavePath(const char* ext, const char* filter);
+    bool SaveFile(const std::string& path, std::string_view bytes);
+    std::string ConditionsText() const;
+
+    CTableModel m_model;
+    QSortFilterProxyModel* m_proxy = nullptr;
+    QTableView* m_view = nullptr;
+    QLineEdit* m_release = nullptr;
+    QLineEdit* m_ratio137 = nullptr;
+    QLineEdit* m_ratio134 = nullptr;
+    QComboBox* m_preset = nullptr;
+    QLineEdit* m_calc = nullptr;
+    QLineEdit* m_limit = nullptr;
+    QLineEdit* m_tolerance = nullptr;
+    QLabel* m_conditionMessage = nullptr;
+    QLabel* m_status = nullptr;
+    bool m_restored = false;
+    bool m_settingConditions = true;  // until the window is built
+    std::string m_folder;  // where the last file was opened or saved
+};

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# The real program on a virtual display: the 一括計算 window opened from the
+# keyboard, a row typed into its table, then a signal. The table must be
+# kept in the work folder as the settings are.
+# Usage: table_signal_test.sh TOVELA-EXECUTABLE
+set -euo pipefail
+exe=$(realpath "$1")
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+
+cat > "$root/session.sh" <<'SESSION'
+#!/usr/bin/env bash
+set -u
+set -m
+exe=$1 root=$2
+failed=0
+# A window manager gives the new window the keyboard focus, as on a desktop.
+openbox > /dev/null 2>&1 &
+wm=$!
+wait_window() {
+  for _ in $(seq 300); do
+    xdotool search --onlyvisible --name "$1" > /dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  return 1
+}
+fail() { echo "FAIL [$sig]: $*"; failed=1; }
+for sig in TERM HUP INT; do
+  dir=$root/$sig
+  mkdir -p "$dir"
+  cp "$exe" "$dir/tovela"
+  XDG_CONFIG_HOME=$dir/xdg "$dir/tovela" 2> "$dir/stderr" &
+  pid=$!
+  wait_window 'Tovela\(0\.0\.4\)' || { fail "the window did not appear"; kill -9 $pid; continue; }
+  sleep 0.5
+  xdotool key --delay 60 ctrl+shift+b
+  wait_window '一括計算' || { fail "the table window did not open"; kill -9 $pid; continue; }
+  sleep 0.5
+  # A new row in the empty table, its measurement date typed into the cell.
+  xdotool key --delay 60 ctrl+i
+  sleep 0.3
+  xdotool type --delay 40 2011-06-01
+  xdotool key --delay 60 Return
+  sleep 0.3
+  kill -s "$sig" $pid
+  for _ in $(seq 200); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done
+  kill -0 $pid 2> /dev/null && { fail "the program did not close"; kill -9 $pid; }
+  wait $pid
+  status=$?
+  [ $status -eq $((128 + $(kill -l "$sig"))) ] || fail "exit status $status, not by $sig"
+  grep -q '^2011-06-01,$' "$dir/work/table.csv" 2> /dev/null || fail "the typed row was not kept: $(cat "$dir/work/table.csv" 2>&1)"
+  [ $failed -eq 0 ] && echo "ok [$sig]"
+done
+kill $wm
+exit $failed
+SESSION
+
+env -i PATH=/usr/bin:/bin HOME="$root" LANG=C.UTF-8 \
+  xvfb-run -a -s "-screen 0 1024x768x24" bash "$root/session.sh" "$exe" "$root"
