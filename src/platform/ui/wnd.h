@@ -3,7 +3,7 @@
 // widget it does not own; a control "subclassed" through data exchange gets
 // the widget's paint and mouse events.
 
-#include <QHash>
+#include <QMap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -104,7 +104,8 @@ protected:
 private:
     void Show(const QFont& f, bool wrap);
     // Widths of lines already measured, by pixel size, for m_widthsFont.
-    QHash<QPair<int, QString>, int> m_widths;
+    // (A QMap: GCC 12 warns falsely about QHash's allocation at -O2 with LTO.)
+    QMap<QPair<int, QString>, int> m_widths;
     QFont m_widthsFont;
 };
 
