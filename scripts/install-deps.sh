@@ -20,6 +20,7 @@ test=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev valgrind
   xvfb xauth xdotool
+  dbus-daemon dbus-x11
   lintian appstream appstream-compose desktop-file-utils
   poppler-utils
 )
