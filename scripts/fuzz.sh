@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) and runs each
 # for a bounded time, seeded from the test fixtures. Any finding fails.
-# FUZZ_SECONDS sets the time per target (default 30).
+# FUZZ_SECONDS sets the time per target (default 30), FUZZ_JOBS how many
+# targets run at once (default 2, one per core of the machines we test on).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-30}
+jobs=${FUZZ_JOBS:-2}
 cmake --preset fuzz
 cmake --build --preset fuzz
 export QT_QPA_PLATFORM=offscreen
@@ -19,15 +21,31 @@ declare -A seeds=(
   [fuzz_chart]=tests/data/chart
   [fuzz_batch]=tests/data/batch
 )
-failed=0
-passed=0
-for target in fuzz_presets fuzz_settings fuzz_scanners fuzz_chart fuzz_batch; do
-  corpus=$work/$target
+fuzz() {  # TARGET: runs it, leaving its exit status in $work/TARGET.status
+  local target=$1 corpus=$work/$1
   mkdir -p "$corpus"
   cp -r "${seeds[$target]}"/. "$corpus"/ 2>/dev/null || true
+  local status=0
+  build/fuzz/fuzz/$target -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+    -artifact_prefix="$work/$target-" -print_final_stats=1 "$corpus" > "$work/$target.log" 2>&1 || status=$?
+  echo $status > "$work/$target.status"
+}
+targets=(fuzz_presets fuzz_settings fuzz_scanners fuzz_chart fuzz_batch)
+running=0
+for target in "${targets[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
   echo "== fuzzing $target for ${seconds}s"
-  if ! build/fuzz/fuzz/$target -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-       -artifact_prefix="$work/$target-" -print_final_stats=1 "$corpus" > "$work/$target.log" 2>&1; then
+  fuzz "$target" &
+  running=$((running + 1))
+done
+wait
+failed=0
+passed=0
+for target in "${targets[@]}"; do
+  if [ "$(cat "$work/$target.status")" -ne 0 ]; then
     failed=$((failed + 1))
     tail -n 60 "$work/$target.log"
     mkdir -p build/fuzz/findings
@@ -35,7 +53,7 @@ for target in fuzz_presets fuzz_settings fuzz_scanners fuzz_chart fuzz_batch; do
     echo "FINDING in $target (inputs kept in build/fuzz/findings)"
   else
     passed=$((passed + 1))
-    grep -E 'stat::number_of_executed_units' "$work/$target.log" || true
+    echo "$target: $(grep -E 'stat::number_of_executed_units' "$work/$target.log" || true)"
   fi
 done
 echo "fuzz: $passed passed, $failed failed"

@@ -19,10 +19,11 @@ display=(xvfb xauth)
 test=(
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev valgrind
-  xvfb xauth xdotool openbox
+  xvfb xauth xdotool
+  dbus-daemon dbus-x11
   lintian appstream appstream-compose desktop-file-utils
   poppler-utils
-  orca openbox dbus-x11 at-spi2-core python3
+  orca openbox at-spi2-core python3
 )
 screenshot=(xvfb xauth xdotool imagemagick python3)
 

@@ -63,6 +63,10 @@ std::string FormatClipboardText(const CalculationRecord& r)
     for (const auto& [label, value] : InputRows(r)) s += label + "：" + value + "\n";
     s += "\n【測定日】\n" + r.texts.measure + "\n";
     s += "\n【計算日】\n" + r.texts.elapsed + "\n" + r.texts.calc + "\n";
-    s += "\n" + HalfLifeText() + "\n";
+    // Appended, not "\n" + HalfLifeText(): GCC 12 takes the literal put in
+    // front of a temporary for an overlapping copy (-Wrestrict) at -O3.
+    s += '\n';
+    s += HalfLifeText();
+    s += '\n';
     return s;
 }

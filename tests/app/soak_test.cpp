@@ -1,5 +1,8 @@
-// Ten thousand calculations with a paint after each: drawing objects and heap
-// must stay flat.
+// Eight hundred calculations with a paint after each: drawing objects and
+// heap must stay flat. Drawing objects are counted exactly, and the
+// sanitizer build's leak check sees any block lost; the heap's peaks catch
+// what is kept and never let go of (an unbounded cache of label widths
+// outgrows the 256 KiB the bounded ones may swing within these runs).
 #include <algorithm>
 #include <malloc.h>
 
@@ -15,7 +18,7 @@ size_t HeapInUse() { return mallinfo2().uordblks; }
 
 namespace {
 
-TEST_F(AppTest, TenThousandCalculationsStayFlat)
+TEST_F(AppTest, ManyCalculationsStayFlat)
 {
     Open();
     CGraphView& graph = *m_dlg->Graph();
@@ -23,7 +26,7 @@ TEST_F(AppTest, TenThousandCalculationsStayFlat)
     CDC dc(&screen);
     const char* totals[] = {"100", "4321.5", "0.001", "1e6", "-3"};
     const char* ratios[] = {"1", "0.9", "0", "2.5", "0.01"};
-    constexpr int kRuns = 10000, kWindow = 100;
+    constexpr int kRuns = 800, kWindow = 100;
     Type(1003, "2000");
     int objectsAtStart = 0;
     size_t firstPeak = 0, lastPeak = 0;

@@ -1,17 +1,15 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build folder and checks what it declares
-# and holds, that lintian (pedantic) finds no error or warning, that the
+# Checks what the Debian package (built by build_package.sh) declares and
+# holds, that lintian (pedantic) finds no error or warning, that the
 # program is stripped and hardened, and that the AppStream data, the desktop
 # entry and the icons are what software centres accept (appstreamcli compose
 # on the unpacked package). As root, also lets dpkg check that it would
-# install here. Usage: deb_package_test.sh BUILD-DIR
+# install here. Usage: deb_package_test.sh PACKAGE-DIR
 set -euo pipefail
-build=$(cd "$1" && pwd)
+deb=$(ls "$1"/*.deb)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 fail() { echo "$*"; exit 1; }
-(cd "$build" && cpack -G DEB -B "$out" > "$out/cpack.log") || { cat "$out/cpack.log"; exit 1; }
-deb=$(ls "$out"/*.deb)
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for need in libqt6widgets6 libqt6gui6 qt6-qpa-plugins fonts-ipafont-gothic; do

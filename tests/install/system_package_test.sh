@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian package built from BUILD-DIR into this machine with
-# apt-get, runs /usr/bin/tovela as a new unprivileged user on a virtual
-# display (start, type a year, calculate, close), checks that the program
-# wrote only under that user's home (and the session's runtime folder), then
-# purges the package and checks that none of its files is left.
+# Installs the Debian package in PACKAGE-DIR (built by build_package.sh)
+# into this machine with apt-get, runs /usr/bin/tovela as a new unprivileged
+# user on a virtual display (start, type a year, calculate, close) in a
+# session with its own bus, as a desktop login gives one, checks that the
+# program wrote only under that user's home (and the session's runtime
+# folder), then purges the package and checks that none of its files is left.
+# The user goes again whatever the outcome.
 # Root only, and it changes the machine: meant for throwaway CI machines.
-# Usage: system_package_test.sh BUILD-DIR
+# Usage: system_package_test.sh PACKAGE-DIR
 set -euo pipefail
-build=$(cd "$1" && pwd)
+package=$(ls "$1"/*.deb)
 here=$(cd "$(dirname "$0")" && pwd)
 fail() { echo "$*"; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "system_package_test.sh needs root"
@@ -19,21 +21,31 @@ out=$(mktemp -d)
 user=tovela-test-$$
 xvfb=
 cleanup() {
+  status=$?
   [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
   if id "$user" > /dev/null 2>&1; then
-    userdel --remove "$user" 2>/dev/null || true
+    # userdel refuses a user who still runs something (a bus left behind).
+    pkill -KILL -u "$user" 2>/dev/null || true
+    for _ in $(seq 50); do pgrep -u "$user" > /dev/null || break; sleep 0.1; done
+    if ! userdel --remove "$user" 2> "$out/userdel.log"; then
+      cat "$out/userdel.log"
+      echo "could not remove the test user $user"
+      status=1
+    fi
   fi
   [ -z "${runtime:-}" ] || rm -rf "$runtime"
   if [[ $(dpkg-query -W -f='${db:Status-Abbrev}' tovela 2>/dev/null || true) == ?i* ]]; then
     apt-get purge -y tovela > /dev/null 2>&1 || true
   fi
   rm -rf "$out"
+  exit $status
 }
 trap cleanup EXIT
 chmod 755 "$out"
 
-(cd "$build" && cpack -G DEB -B "$out" > "$out/cpack.log") || { cat "$out/cpack.log"; exit 1; }
-deb=$(ls "$out"/*.deb)
+# apt-get reads the package as its own unprivileged user.
+deb=$out/$(basename "$package")
+cp "$package" "$deb"
 chmod 644 "$deb"
 
 echo "== apt-get install $(basename "$deb")"
@@ -63,9 +75,12 @@ display=:$(head -n 1 "$out/display")
 echo "== /usr/bin/tovela as $user"
 cp "$here/session.sh" "$out/session.sh"
 chmod 755 "$out/session.sh"
+# Without a session bus, D-Bus would autolaunch one (dbus-x11) as the user,
+# with its files in /tmp: the session's bus, not the program, would write
+# there.
 setpriv --reuid="$uid" --regid="$(id -g "$user")" --init-groups \
   env -i PATH=/usr/bin:/bin HOME="$home" USER="$user" LOGNAME="$user" XDG_RUNTIME_DIR="$runtime" \
-         DISPLAY="$display" LANG=C.UTF-8 bash "$out/session.sh" /usr/bin/tovela
+         DISPLAY="$display" LANG=C.UTF-8 dbus-run-session -- bash "$out/session.sh" /usr/bin/tovela
 
 pref=$home/.config/tovela/tovela.pref
 [ -f "$pref" ] || fail "no settings in $home/.config/tovela"

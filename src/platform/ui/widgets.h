@@ -2,7 +2,7 @@
 // The widgets behind the template's controls. Private to ui/: the layers
 // above see only CWnd and its kin.
 
-#include <QHash>
+#include <QMap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
@@ -54,7 +54,8 @@ protected:
 private:
     void Show(const QFont& f, bool wrap);
     // Widths of lines already measured, by pixel size, for m_widthsFont.
-    QHash<QPair<int, QString>, int> m_widths;
+    // (A QMap: GCC 12 warns falsely about QHash's allocation at -O2 with LTO.)
+    QMap<QPair<int, QString>, int> m_widths;
     QFont m_widthsFont;
     bool m_live = false;
 };
