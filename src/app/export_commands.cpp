@@ -27,31 +27,6 @@
 #include "store/export_folder.h"
 #include "store/settings_file.h"
 
-namespace {
-
-// "tovela-2026-12-17.pdf" for today's local date, the suffix before the dot.
-std::string SuggestedName(const char* ext, const char* suffix)
-{
-    tovela::sys::CalendarDate today;
-    if (!tovela::sys::LocalDate(tovela::sys::CurrentTime(), &today)) return std::string("tovela") + suffix + "." + ext;
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "tovela-%04d-%02d-%02d%s.%s", today.year, today.month, today.day, suffix, ext);
-    return buf;
-}
-
-// The making time shown on the report, local.
-std::string MadeAtText()
-{
-    const time_t t = static_cast<time_t>(tovela::sys::CurrentTime());
-    struct tm local {};
-    if (!localtime_r(&t, &local)) return {};
-    char buf[64];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &local);
-    return buf;
-}
-
-} // namespace
-
 void CVexmoraDlg::AppendExportItems(CMenu& menu) const
 {
     menu.AppendMenu(MF_SEPARATOR);
@@ -150,7 +125,7 @@ void CVexmoraDlg::OnSaveReportPdf()
 
 std::string CVexmoraDlg::ChooseSavePath(const char* ext, const char* filter, const char* nameSuffix)
 {
-    CFileDialog dialog(FALSE, ext, SuggestedName(ext, nameSuffix).c_str(), OFN_OVERWRITEPROMPT, filter, this);
+    CFileDialog dialog(FALSE, ext, DatedFileName("tovela", nameSuffix, ext).c_str(), OFN_OVERWRITEPROMPT, filter, this);
     // The folder of an earlier run's export, while it still exists.
     if (m_exportFolder.empty()) m_exportFolder = LoadExportFolder(g_programFolder);
     std::error_code error;
@@ -169,4 +144,24 @@ bool CVexmoraDlg::SaveExportFile(const std::string& path, std::string_view bytes
     if (!bytes.empty() && tovela::sys::WriteFileAtomically(path, bytes)) return true;
     AfxMessageBox(SaveFailedText(path), MB_ICONERROR);
     return false;
+}
+
+std::string DatedFileName(const char* stem, const char* suffix, const char* ext)
+{
+    tovela::sys::CalendarDate today;
+    if (!tovela::sys::LocalDate(tovela::sys::CurrentTime(), &today))
+        return std::string(stem) + suffix + "." + ext;
+    char date[32];
+    std::snprintf(date, sizeof date, "-%04d-%02d-%02d", today.year, today.month, today.day);
+    return std::string(stem) + date + suffix + "." + ext;
+}
+
+std::string MadeAtText()
+{
+    const time_t t = static_cast<time_t>(tovela::sys::CurrentTime());
+    struct tm local {};
+    if (!localtime_r(&t, &local)) return {};
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &local);
+    return buf;
 }

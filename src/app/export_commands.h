@@ -26,6 +26,13 @@ inline constexpr ExportMenuItem kExportMenuItems[] = {
     {IDM_SAVE_REPORT_PDF, "報告書をPDFで保存(&P)..."},
 };
 
+// A suggested file name for today's local date: "tovela-2026-12-17_2x.png"
+// for stem "tovela", suffix "_2x", ext "png" (without the date when the
+// clock cannot tell it).
+std::string DatedFileName(const char* stem, const char* suffix, const char* ext);
+// The making time a report shows, local: "2026-12-17 14:05".
+std::string MadeAtText();
+
 // Shown when a file cannot be saved.
 inline std::string SaveFailedText(const std::string& path)
 {

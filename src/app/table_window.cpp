@@ -103,25 +103,6 @@ bool ReadWholeFile(const std::string& path, std::string* bytes)
     return static_cast<bool>(in.read(bytes->data(), size)) || size == 0;
 }
 
-std::string SuggestedName(const char* ext)
-{
-    tovela::sys::CalendarDate today;
-    if (!tovela::sys::LocalDate(tovela::sys::CurrentTime(), &today)) return std::string("tovela-table.") + ext;
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "tovela-table-%04d-%02d-%02d.%s", today.year, today.month, today.day, ext);
-    return buf;
-}
-
-std::string MadeAtText()
-{
-    const time_t t = static_cast<time_t>(tovela::sys::CurrentTime());
-    struct tm local {};
-    if (!localtime_r(&t, &local)) return {};
-    char buf[64];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &local);
-    return buf;
-}
-
 } // namespace
 
 CTableWindow::CTableWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
@@ -467,7 +448,7 @@ void CTableWindow::OnDeleteRows()
 
 std::string CTableWindow::ChooseSavePath(const char* ext, const char* filter)
 {
-    CFileDialog dialog(FALSE, ext, SuggestedName(ext).c_str(), OFN_OVERWRITEPROMPT, filter);
+    CFileDialog dialog(FALSE, ext, DatedFileName("tovela-table", "", ext).c_str(), OFN_OVERWRITEPROMPT, filter);
     dialog.m_initialDir = m_folder.empty() ? QDir::homePath().toStdString() : m_folder;
     if (dialog.DoModal() != IDOK) return {};
     const std::string path = dialog.GetPathName();
