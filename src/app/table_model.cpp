@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "batch/csv.h"
-#include "batch/messages.h"
 #include "batch/table_text.h"
 #include "platform/ui/qt_text.h"
 
@@ -144,7 +143,7 @@ void CTableModel::ComputeRow(size_t row)
         result.text = out.error;
     } else {
         result.text = out.date;
-        if (result.flagWord == Pick(m_options->headers, "disagree", "不一致")) result.mark = kMarkDisagree;
+        if (out.disagrees) result.mark = kMarkDisagree;
     }
 }
 

@@ -306,6 +306,7 @@ void BatchTable::ComputeRow(const RowInputs& in, DecayCache* cache, RowCells* ce
     for (auto& c : out.cells) c = {};
     out.date.clear();
     out.error.clear();
+    out.disagrees = false;
     const auto set = [&](OutputColumn c, double v) { out[c] = {true, v, {}}; };
     const auto word = [&](OutputColumn c, std::string_view w) { out[c] = {true, 0, w}; };
 
@@ -339,6 +340,7 @@ void BatchTable::ComputeRow(const RowInputs& in, DecayCache* cache, RowCells* ce
         set(OutputColumn::RatioDifference, c.differencePercent);
         set(OutputColumn::RatioReleaseImplied, c.impliedRelease134);
         const Language l = m_opt.headers;
+        out.disagrees = c.verdict == RatioVerdict::Disagree;
         word(OutputColumn::RatioFlag, c.verdict == RatioVerdict::Undefined ? std::string_view(kUndefinedValueText)
                                       : c.verdict == RatioVerdict::Agree   ? Pick(l, "ok", "一致")
                                                                            : Pick(l, "disagree", "不一致"));
@@ -378,6 +380,7 @@ void BatchTable::ErrorRow(const BatchMessage& error, RowCells* cells) const
 {
     for (auto& c : cells->cells) c = {};
     cells->date.clear();
+    cells->disagrees = false;
     cells->error = std::string(error.In(m_opt.headers));
     (*cells)[OutputColumn::Error] = {true, 0, {}};
 }

@@ -79,6 +79,7 @@ struct RowCells {
     std::array<Cell, static_cast<size_t>(OutputColumn::Count)> cells{};
     std::string date;   // below_limit_date when it is a date
     std::string error;  // the error cell
+    bool disagrees = false;  // ratio_flag says the measured ratio disagrees
 
     Cell& operator[](OutputColumn c) { return cells[static_cast<size_t>(c)]; }
     const Cell& operator[](OutputColumn c) const { return cells[static_cast<size_t>(c)]; }
