@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "graph/graph_view.h"
+#include "platform/ui/widgets.h"
 
 namespace {
 
