@@ -415,16 +415,37 @@ void BatchTable::AppendHeaderCells(std::string* out, char delimiter) const
 
 void BatchTable::AppendRowCells(std::string* out, const RowCells& cells, char delimiter) const
 {
+    // The cells gather here and join the output in one piece: a row's
+    // numbers are most of what the tool writes.
+    char row[1024];
+    char* p = row;
+    const auto spill = [&] {
+        out->append(row, static_cast<size_t>(p - row));
+        p = row;
+    };
     for (size_t i = 0; i < m_added.size(); ++i) {
         const OutputColumn c = m_added[i];
-        out->push_back(delimiter);
+        const CellKind kind = m_addedKinds[i];
+        if (p + 1 + kFixedTextMax > row + sizeof row) spill();
+        *p++ = delimiter;
         if (c == OutputColumn::Error) {
             // Only messages can hold a separator or a quote.
+            spill();
             AppendCsvField(out, cells.error, delimiter);
-        } else {
-            AppendCell(out, cells, c, m_addedKinds[i]);
+            continue;
         }
+        const RowCells::Cell& cell = cells[c];
+        if (!cell.filled) continue;
+        if (kind != CellKind::Text && m_opt.precision == Precision::Window) {
+            if (char* end = WriteFixed(p, cell.value, kind == CellKind::Days ? 2 : 4)) {
+                p = end;
+                continue;
+            }
+        }
+        spill();
+        AppendCell(out, cells, c, kind);
     }
+    spill();
 }
 
 namespace {

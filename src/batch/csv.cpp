@@ -1,6 +1,7 @@
 #include "batch/csv.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -118,7 +119,6 @@ CsvReader::Parse CsvReader::TryParse(CsvRecord* record)
     record->error = CsvError::None;
     m_unquoted.clear();
     m_spans.clear();
-    m_inScratch.clear();
     const char* text = m_text.data();
     const size_t end = m_end;
     const bool last = m_atEnd;
@@ -167,8 +167,7 @@ CsvReader::Parse CsvReader::TryParse(CsvRecord* record)
                 closed = true;
                 break;
             }
-            m_spans.emplace_back(start, m_unquoted.size() - start);
-            m_inScratch.push_back(true);
+            m_spans.push_back({start, m_unquoted.size() - start, true});
             if (!closed) {
                 record->error = CsvError::UnclosedQuote;
                 break;
@@ -179,14 +178,13 @@ CsvReader::Parse CsvReader::TryParse(CsvRecord* record)
                 if (record->error == CsvError::None) record->error = CsvError::TextAfterQuote;
                 while (pos < end && !endsField(text[pos])) m_unquoted.push_back(text[pos++]);
                 if (pos == end && !last) return Parse::NeedMore;
-                m_spans.back().second = m_unquoted.size() - start;
+                m_spans.back().length = m_unquoted.size() - start;
             }
         } else {
             const size_t start = pos;
             while (pos < end && !endsField(text[pos])) ++pos;
             if (pos == end && !last) return Parse::NeedMore;
-            m_spans.emplace_back(start, pos - start);
-            m_inScratch.push_back(false);
+            m_spans.push_back({start, pos - start, false});
         }
         if (pos >= end) {
             if (!last) return Parse::NeedMore;
@@ -207,18 +205,23 @@ CsvReader::Parse CsvReader::TryParse(CsvRecord* record)
     m_begin = pos;
     m_line = line;
     record->fields.reserve(m_spans.size());
-    for (size_t i = 0; i < m_spans.size(); ++i) {
-        const auto [offset, length] = m_spans[i];
-        record->fields.emplace_back(m_inScratch[i] ? m_unquoted.data() + offset : text + offset, length);
+    for (const Span& span : m_spans) {
+        record->fields.emplace_back((span.unquoted ? m_unquoted.data() : text) + span.offset, span.length);
     }
     return Parse::Done;
 }
 
 void AppendCsvField(std::string* out, std::string_view field, char delimiter)
 {
+    // One look-up per byte: every cell of every row passes here.
+    static constexpr auto kQuoted = [] {
+        std::array<bool, 256> t{};
+        for (unsigned char c : {',', '\t', '"', '\n', '\r'}) t[c] = true;
+        return t;
+    }();
     bool quote = false;
     for (char c : field) {
-        if (c == delimiter || c == ',' || c == '\t' || c == '"' || c == '\n' || c == '\r') {
+        if (kQuoted[static_cast<unsigned char>(c)] || c == delimiter) {
             quote = true;
             break;
         }

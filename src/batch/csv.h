@@ -74,8 +74,12 @@ private:
     char m_delimiter;
     int64_t m_line = 1;
     std::string m_unquoted;  // text of quoted fields, with their quotes undone
-    std::vector<std::pair<size_t, size_t>> m_spans;
-    std::vector<bool> m_inScratch;
+    struct Span {
+        size_t offset;
+        size_t length;
+        bool unquoted;  // in m_unquoted, else in m_text
+    };
+    std::vector<Span> m_spans;
 };
 
 // Appends `field`, quoted when it holds a comma, a tab, a quote or a line

@@ -78,42 +78,55 @@ bool ScaledRounded(double v, uint64_t* scaled)
     return true;
 }
 
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 template <int Decimals>
-bool AppendFixedFast(std::string* out, double value)
+char* WriteFixedFast(char* p, double value)
 {
     uint64_t scaled = 0;
-    if (!ScaledRounded<Decimals>(value, &scaled)) return false;
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    char buf[32];
-    char* p = buf + sizeof buf;
+    if (!ScaledRounded<Decimals>(value, &scaled)) return nullptr;
+    // The length first, so the digits go straight to their place: at least
+    // one integer digit; scaled < 10^18.
+    int digits = Decimals + 1;
+    for (uint64_t next = Decimals == 2 ? 1000 : 100000; digits < 19 && scaled >= next; next *= 10) ++digits;
+    if (std::signbit(value)) *p++ = '-';
+    char* const end = p + digits + 1;
+    char* q = end;
     for (int i = 0; i < Decimals; i += 2) {
         const auto pair = static_cast<size_t>(scaled % 100) * 2;
         scaled /= 100;
-        *--p = kPairs[pair + 1];
-        *--p = kPairs[pair];
+        *--q = kDigitPairs[pair + 1];
+        *--q = kDigitPairs[pair];
     }
-    if (Decimals > 0) *--p = '.';
+    *--q = '.';
     while (scaled >= 100) {
         const auto pair = static_cast<size_t>(scaled % 100) * 2;
         scaled /= 100;
-        *--p = kPairs[pair + 1];
-        *--p = kPairs[pair];
+        *--q = kDigitPairs[pair + 1];
+        *--q = kDigitPairs[pair];
     }
     if (scaled >= 10) {
-        *--p = kPairs[scaled * 2 + 1];
-        *--p = kPairs[scaled * 2];
+        *--q = kDigitPairs[scaled * 2 + 1];
+        *--q = kDigitPairs[scaled * 2];
     } else {
-        *--p = static_cast<char>('0' + scaled);
+        *--q = static_cast<char>('0' + scaled);
     }
-    if (std::signbit(value)) *--p = '-';
-    out->append(p, static_cast<size_t>(buf + sizeof buf - p));
-    return true;
+    return end;
 }
 
 } // namespace
+
+char* WriteFixed(char* p, double value, int decimals)
+{
+    // Tables format millions of values: an exact integer path for everyday
+    // magnitudes, the general exact conversion (AppendFixed) for the rest.
+    if (decimals == 4) return WriteFixedFast<4>(p, value);
+    if (decimals == 2) return WriteFixedFast<2>(p, value);
+    return nullptr;
+}
 
 void AppendFixed(std::string* out, double value, int decimals)
 {
@@ -121,10 +134,11 @@ void AppendFixed(std::string* out, double value, int decimals)
         out->append(kUndefinedValueText);
         return;
     }
-    // Tables format millions of values: an exact integer path for everyday
-    // magnitudes, the general exact conversion for the rest.
-    if (decimals == 4 && AppendFixedFast<4>(out, value)) return;
-    if (decimals == 2 && AppendFixedFast<2>(out, value)) return;
+    char text[kFixedTextMax];
+    if (char* end = WriteFixed(text, value, decimals)) {
+        out->append(text, static_cast<size_t>(end - text));
+        return;
+    }
     // The longest finite double in fixed notation has 309 integer digits.
     char buf[400];
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
