@@ -7,11 +7,13 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "calc/calculation.h"
 #include "calc/day_number.h"
 #include "calc/decay_model.h"
 #include "calc/limit_date.h"
+#include "calc/text_rules.h"
 #include "calc/uncertainty.h"
 
 namespace {
@@ -52,6 +54,23 @@ std::string Printf(const char* format, double v)
     char buf[512];
     std::snprintf(buf, sizeof buf, format, v);
     return buf;
+}
+
+TEST(IsoDateText, SameTextAsPrintf)
+{
+    // Written by hand for real dates, by printf beyond them: both read alike.
+    std::vector<DateFields> dates = {{1, 1, 1, 0, 0, 0}, {9999, 12, 31, 0, 0, 0}, {10000, 1, 1, 0, 0, 0},
+                                     {-1, 1, 1, 0, 0, 0}, {2011, 3, 11, 14, 46, 0}, {34264, 1, 10, 0, 0, 0}};
+    const auto first = static_cast<int64_t>(DayNumberFromDate(1, 1, 1));
+    const auto last = static_cast<int64_t>(DayNumberFromDate(9999, 12, 31));
+    for (int64_t day = first; day <= last; day += 97) {
+        dates.push_back(DateFromDayNumber(day));
+    }
+    for (const DateFields& d : dates) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%04d-%02d-%02d", d.year, d.month, d.day);
+        ASSERT_EQ(tovela::IsoDateText(d), expected) << expected;
+    }
 }
 
 TEST(AppendFixed, SameTextAsPrintf)
