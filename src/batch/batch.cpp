@@ -49,8 +49,15 @@ std::string Quoted(std::string_view s)
 
 bool IsAscii(std::string_view s)
 {
-    for (char c : s) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    // Eight bytes at a time: every cell of every row is checked.
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if ((word & 0x8080808080808080ULL) != 0) return false;
+    }
+    for (; i < s.size(); ++i) {
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
     }
     return true;
 }
@@ -706,13 +713,12 @@ NumberText ParseNumber(std::string_view text, double* value)
     }
     if (text.empty()) return NumberText::NotANumber;
     // Only digits, one point, a sign and an exponent: no "inf", "nan" or hex.
-    bool nonzero = false;
+    // One pass: whether the digits before any exponent are all zero.
+    bool nonzero = false, exponent = false;
     for (char c : text) {
-        if (c == 'e' || c == 'E') break;
-        nonzero = nonzero || (c >= '1' && c <= '9');
-    }
-    for (char c : text) {
-        if (!IsDigit(c) && c != '.' && c != '-' && c != '+' && c != 'e' && c != 'E') return NumberText::NotANumber;
+        if (c == 'e' || c == 'E') exponent = true;
+        else if (c >= '1' && c <= '9') nonzero = nonzero || !exponent;
+        else if (c != '0' && c != '.' && c != '-' && c != '+') return NumberText::NotANumber;
     }
     double v = 0;
     const auto res = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);

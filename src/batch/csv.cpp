@@ -48,9 +48,20 @@ char DetectDelimiter(std::string_view text)
 CsvReader::CsvReader(std::string_view text, char delimiter)
     : m_text(text), m_end(text.size()), m_atEnd(true), m_delimiter(delimiter)
 {
+    SetDelimiter(delimiter);
 }
 
-CsvReader::CsvReader(Source source, char delimiter) : m_source(std::move(source)), m_delimiter(delimiter) {}
+CsvReader::CsvReader(Source source, char delimiter) : m_source(std::move(source)), m_delimiter(delimiter)
+{
+    SetDelimiter(delimiter);
+}
+
+void CsvReader::SetDelimiter(char delimiter)
+{
+    m_delimiter = delimiter;
+    m_endsField.fill(false);
+    for (char c : {delimiter, '\n', '\r'}) m_endsField[static_cast<unsigned char>(c)] = true;
+}
 
 bool CsvReader::Fill(size_t atLeast)
 {
@@ -139,7 +150,8 @@ CsvReader::Parse CsvReader::TryParse(CsvRecord* record)
     }
     record->line = line;
     const char delimiter = m_delimiter;
-    const auto endsField = [delimiter](char c) { return c == delimiter || c == '\n' || c == '\r'; };
+    const std::array<bool, 256>& stops = m_endsField;
+    const auto endsField = [&stops](char c) { return stops[static_cast<unsigned char>(c)]; };
 
     for (;;) {
         if (pos < end && text[pos] == '"') {
@@ -220,11 +232,10 @@ void AppendCsvField(std::string* out, std::string_view field, char delimiter)
         return t;
     }();
     bool quote = false;
-    for (char c : field) {
-        if (kQuoted[static_cast<unsigned char>(c)] || c == delimiter) {
-            quote = true;
-            break;
-        }
+    if (kQuoted[static_cast<unsigned char>(delimiter)]) {
+        for (char c : field) quote = quote || kQuoted[static_cast<unsigned char>(c)];
+    } else {
+        for (char c : field) quote = quote || kQuoted[static_cast<unsigned char>(c)] || c == delimiter;
     }
     if (!quote) {
         out->append(field);
