@@ -88,33 +88,42 @@ char* WriteFixedFast(char* p, double value)
 {
     uint64_t scaled = 0;
     if (!ScaledRounded<Decimals>(value, &scaled)) return nullptr;
-    // The length first, so the digits go straight to their place: at least
-    // one integer digit; scaled < 10^18.
-    int digits = Decimals + 1;
-    for (uint64_t next = Decimals == 2 ? 1000 : 100000; digits < 19 && scaled >= next; next *= 10) ++digits;
+    constexpr uint64_t kScale = Decimals == 2 ? 100 : 10000;
+    uint64_t whole = scaled / kScale;  // < 10^14
+    auto fraction = static_cast<uint32_t>(scaled - whole * kScale);
     if (std::signbit(value)) *p++ = '-';
-    char* const end = p + digits + 1;
-    char* q = end;
-    for (int i = 0; i < Decimals; i += 2) {
-        const auto pair = static_cast<size_t>(scaled % 100) * 2;
-        scaled /= 100;
+    // Digits of the whole part, from its bit width (1233 / 4096 ~ log10 2),
+    // so each digit goes straight to its place.
+    static constexpr uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+                                           1000000000, 10000000000, 100000000000, 1000000000000,
+                                           10000000000000, 100000000000000, 1000000000000000};
+    const auto estimate = static_cast<size_t>(std::bit_width(whole | 1) * 1233 >> 12);
+    const size_t digits = (whole | 1) >= kPowers[estimate] ? estimate + 1 : estimate;
+    char* q = p + digits;
+    while (whole >= 100) {
+        const auto pair = static_cast<size_t>(whole % 100) * 2;
+        whole /= 100;
         *--q = kDigitPairs[pair + 1];
         *--q = kDigitPairs[pair];
     }
-    *--q = '.';
-    while (scaled >= 100) {
-        const auto pair = static_cast<size_t>(scaled % 100) * 2;
-        scaled /= 100;
-        *--q = kDigitPairs[pair + 1];
-        *--q = kDigitPairs[pair];
-    }
-    if (scaled >= 10) {
-        *--q = kDigitPairs[scaled * 2 + 1];
-        *--q = kDigitPairs[scaled * 2];
+    if (whole >= 10) {
+        *--q = kDigitPairs[whole * 2 + 1];
+        *--q = kDigitPairs[whole * 2];
     } else {
-        *--q = static_cast<char>('0' + scaled);
+        *--q = static_cast<char>('0' + whole);
     }
-    return end;
+    p += digits;
+    *p++ = '.';
+    if constexpr (Decimals == 4) {
+        const size_t high = fraction / 100 * 2;
+        p[0] = kDigitPairs[high];
+        p[1] = kDigitPairs[high + 1];
+        p += 2;
+        fraction %= 100;
+    }
+    p[0] = kDigitPairs[fraction * 2];
+    p[1] = kDigitPairs[fraction * 2 + 1];
+    return p + 2;
 }
 
 } // namespace
