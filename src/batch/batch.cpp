@@ -49,8 +49,15 @@ std::string Quoted(std::string_view s)
 
 bool IsAscii(std::string_view s)
 {
-    for (char c : s) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    // Eight bytes at a time: every cell of every row is checked.
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if ((word & 0x8080808080808080ULL) != 0) return false;
+    }
+    for (; i < s.size(); ++i) {
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
     }
     return true;
 }
@@ -59,7 +66,7 @@ bool IsAscii(std::string_view s)
 
 bool DecayCache::Key::operator==(const Key& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
 
-size_t DecayCache::KeyHash::operator()(const Key& k) const
+size_t DecayCache::Hash(const Key& k)
 {
     uint64_t h = 1469598103934665603ULL;
     for (double d : {k.ratio137, k.ratio134, k.tm, k.tc}) {
@@ -67,17 +74,53 @@ size_t DecayCache::KeyHash::operator()(const Key& k) const
         h *= 1099511628211ULL;
         h ^= h >> 29;
     }
+    // Whole days have no low mantissa bits, and the table takes the low
+    // bits of the hash: mix the high ones down.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
     return static_cast<size_t>(h);
 }
 
 const DecayFactors& DecayCache::Get(double ratio137, double ratio134, double tmDays, double tcDays)
 {
     // Bounded: a table of all-distinct dates starts over now and then.
-    if (m_factors.size() > 65536) m_factors.clear();
+    constexpr size_t kMostEntries = 65536;
     const Key key{ratio137, ratio134, tmDays, tcDays};
-    auto it = m_factors.find(key);
-    if (it == m_factors.end()) it = m_factors.emplace(key, PrepareDecayModel(ratio137, ratio134, tmDays, tcDays)).first;
-    return it->second;
+    if (m_slots.empty()) m_slots.resize(1024);
+    for (;;) {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+            Slot& slot = m_slots[i];
+            if (slot.used && slot.key == key) return slot.factors;
+            if (slot.used) continue;
+            if (2 * (m_used + 1) <= m_slots.size()) {
+                slot = {key, PrepareDecayModel(ratio137, ratio134, tmDays, tcDays), true};
+                ++m_used;
+                return slot.factors;
+            }
+            break;
+        }
+        // Full: twice the room while under the bound, else start over.
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        m_used = 0;
+        if (old.size() / 2 >= kMostEntries) {
+            m_slots.resize(old.size());
+            continue;
+        }
+        m_slots.resize(2 * old.size());
+        const size_t wider = m_slots.size() - 1;
+        for (const Slot& o : old) {
+            if (!o.used) continue;
+            size_t i = Hash(o.key) & wider;
+            while (m_slots[i].used) i = (i + 1) & wider;
+            m_slots[i] = o;
+            ++m_used;
+        }
+    }
 }
 
 double DecayCache::DayNumber(const DateFields& date, int slot)
@@ -418,16 +461,37 @@ void BatchTable::AppendHeaderCells(std::string* out, char delimiter) const
 
 void BatchTable::AppendRowCells(std::string* out, const RowCells& cells, char delimiter) const
 {
+    // The cells gather here and join the output in one piece: a row's
+    // numbers are most of what the tool writes.
+    char row[1024];
+    char* p = row;
+    const auto spill = [&] {
+        out->append(row, static_cast<size_t>(p - row));
+        p = row;
+    };
     for (size_t i = 0; i < m_added.size(); ++i) {
         const OutputColumn c = m_added[i];
-        out->push_back(delimiter);
+        const CellKind kind = m_addedKinds[i];
+        if (p + 1 + kFixedTextMax > row + sizeof row) spill();
+        *p++ = delimiter;
         if (c == OutputColumn::Error) {
             // Only messages can hold a separator or a quote.
+            spill();
             AppendCsvField(out, cells.error, delimiter);
-        } else {
-            AppendCell(out, cells, c, m_addedKinds[i]);
+            continue;
         }
+        const RowCells::Cell& cell = cells[c];
+        if (!cell.filled) continue;
+        if (kind != CellKind::Text && m_opt.precision == Precision::Window) {
+            if (char* end = WriteFixed(p, cell.value, kind == CellKind::Days ? 2 : 4)) {
+                p = end;
+                continue;
+            }
+        }
+        spill();
+        AppendCell(out, cells, c, kind);
     }
+    spill();
 }
 
 namespace {
@@ -688,13 +752,12 @@ NumberText ParseNumber(std::string_view text, double* value)
     }
     if (text.empty()) return NumberText::NotANumber;
     // Only digits, one point, a sign and an exponent: no "inf", "nan" or hex.
-    bool nonzero = false;
+    // One pass: whether the digits before any exponent are all zero.
+    bool nonzero = false, exponent = false;
     for (char c : text) {
-        if (c == 'e' || c == 'E') break;
-        nonzero = nonzero || (c >= '1' && c <= '9');
-    }
-    for (char c : text) {
-        if (!IsDigit(c) && c != '.' && c != '-' && c != '+' && c != 'e' && c != 'E') return NumberText::NotANumber;
+        if (c == 'e' || c == 'E') exponent = true;
+        else if (c >= '1' && c <= '9') nonzero = nonzero || !exponent;
+        else if (c != '0' && c != '.' && c != '-' && c != '+') return NumberText::NotANumber;
     }
     double v = 0;
     const auto res = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);

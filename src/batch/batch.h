@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "batch/columns.h"
@@ -104,10 +103,17 @@ private:
         double ratio137, ratio134, tm, tc;
         bool operator==(const Key& o) const;
     };
-    struct KeyHash {
-        size_t operator()(const Key& k) const;
+    // Open addressing, the factors beside their key: a table of random
+    // dates looks up a different entry on every row, and one cache line
+    // read beats a bucket and a node.
+    struct Slot {
+        Key key;
+        DecayFactors factors;
+        bool used;
     };
-    std::unordered_map<Key, DecayFactors, KeyHash> m_factors;
+    static size_t Hash(const Key& k);
+    std::vector<Slot> m_slots;  // a power of two, at most half used
+    size_t m_used = 0;
 };
 
 // One table's shape: where its known input columns sit and which columns it

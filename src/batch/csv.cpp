@@ -1,6 +1,7 @@
 #include "batch/csv.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -47,9 +48,20 @@ char DetectDelimiter(std::string_view text)
 CsvReader::CsvReader(std::string_view text, char delimiter)
     : m_text(text), m_end(text.size()), m_atEnd(true), m_delimiter(delimiter)
 {
+    SetDelimiter(delimiter);
 }
 
-CsvReader::CsvReader(Source source, char delimiter) : m_source(std::move(source)), m_delimiter(delimiter) {}
+CsvReader::CsvReader(Source source, char delimiter) : m_source(std::move(source)), m_delimiter(delimiter)
+{
+    SetDelimiter(delimiter);
+}
+
+void CsvReader::SetDelimiter(char delimiter)
+{
+    m_delimiter = delimiter;
+    m_endsField.fill(false);
+    for (char c : {delimiter, '\n', '\r'}) m_endsField[static_cast<unsigned char>(c)] = true;
+}
 
 bool CsvReader::Fill(size_t atLeast)
 {
@@ -118,7 +130,6 @@ CsvReader::Parse CsvReader::TryParse(CsvRecord* record)
     record->error = CsvError::None;
     m_unquoted.clear();
     m_spans.clear();
-    m_inScratch.clear();
     const char* text = m_text.data();
     const size_t end = m_end;
     const bool last = m_atEnd;
@@ -139,7 +150,8 @@ CsvReader::Parse CsvReader::TryParse(CsvRecord* record)
     }
     record->line = line;
     const char delimiter = m_delimiter;
-    const auto endsField = [delimiter](char c) { return c == delimiter || c == '\n' || c == '\r'; };
+    const std::array<bool, 256>& stops = m_endsField;
+    const auto endsField = [&stops](char c) { return stops[static_cast<unsigned char>(c)]; };
 
     for (;;) {
         if (pos < end && text[pos] == '"') {
@@ -167,8 +179,7 @@ CsvReader::Parse CsvReader::TryParse(CsvRecord* record)
                 closed = true;
                 break;
             }
-            m_spans.emplace_back(start, m_unquoted.size() - start);
-            m_inScratch.push_back(true);
+            m_spans.push_back({start, m_unquoted.size() - start, true});
             if (!closed) {
                 record->error = CsvError::UnclosedQuote;
                 break;
@@ -179,14 +190,13 @@ CsvReader::Parse CsvReader::TryParse(CsvRecord* record)
                 if (record->error == CsvError::None) record->error = CsvError::TextAfterQuote;
                 while (pos < end && !endsField(text[pos])) m_unquoted.push_back(text[pos++]);
                 if (pos == end && !last) return Parse::NeedMore;
-                m_spans.back().second = m_unquoted.size() - start;
+                m_spans.back().length = m_unquoted.size() - start;
             }
         } else {
             const size_t start = pos;
             while (pos < end && !endsField(text[pos])) ++pos;
             if (pos == end && !last) return Parse::NeedMore;
-            m_spans.emplace_back(start, pos - start);
-            m_inScratch.push_back(false);
+            m_spans.push_back({start, pos - start, false});
         }
         if (pos >= end) {
             if (!last) return Parse::NeedMore;
@@ -207,21 +217,25 @@ CsvReader::Parse CsvReader::TryParse(CsvRecord* record)
     m_begin = pos;
     m_line = line;
     record->fields.reserve(m_spans.size());
-    for (size_t i = 0; i < m_spans.size(); ++i) {
-        const auto [offset, length] = m_spans[i];
-        record->fields.emplace_back(m_inScratch[i] ? m_unquoted.data() + offset : text + offset, length);
+    for (const Span& span : m_spans) {
+        record->fields.emplace_back((span.unquoted ? m_unquoted.data() : text) + span.offset, span.length);
     }
     return Parse::Done;
 }
 
 void AppendCsvField(std::string* out, std::string_view field, char delimiter)
 {
+    // One look-up per byte: every cell of every row passes here.
+    static constexpr auto kQuoted = [] {
+        std::array<bool, 256> t{};
+        for (unsigned char c : {',', '\t', '"', '\n', '\r'}) t[c] = true;
+        return t;
+    }();
     bool quote = false;
-    for (char c : field) {
-        if (c == delimiter || c == ',' || c == '\t' || c == '"' || c == '\n' || c == '\r') {
-            quote = true;
-            break;
-        }
+    if (kQuoted[static_cast<unsigned char>(delimiter)]) {
+        for (char c : field) quote = quote || kQuoted[static_cast<unsigned char>(c)];
+    } else {
+        for (char c : field) quote = quote || kQuoted[static_cast<unsigned char>(c)] || c == delimiter;
     }
     if (!quote) {
         out->append(field);

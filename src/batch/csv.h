@@ -3,6 +3,7 @@
 // quotes may hold separators, quotes ("") and line breaks. LF, CR LF and a
 // lone CR (older spreadsheet exports) each end a line.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -46,7 +47,7 @@ public:
     std::string_view Peek(size_t size);
     // Drops `size` bytes of what Peek returned (a byte-order mark).
     void Skip(size_t size);
-    void SetDelimiter(char delimiter) { m_delimiter = delimiter; }
+    void SetDelimiter(char delimiter);
 
     // The next record; false at the end of the input or when the source
     // failed. Empty lines are no records.
@@ -72,10 +73,15 @@ private:
     bool m_shortRead = false;  // the last read brought less than it had room for
     int m_sourceError = 0;
     char m_delimiter;
+    std::array<bool, 256> m_endsField{};  // the delimiter, LF and CR, by byte
     int64_t m_line = 1;
     std::string m_unquoted;  // text of quoted fields, with their quotes undone
-    std::vector<std::pair<size_t, size_t>> m_spans;
-    std::vector<bool> m_inScratch;
+    struct Span {
+        size_t offset;
+        size_t length;
+        bool unquoted;  // in m_unquoted, else in m_text
+    };
+    std::vector<Span> m_spans;
 };
 
 // Appends `field`, quoted when it holds a comma, a tab, a quote or a line

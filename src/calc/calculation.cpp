@@ -78,42 +78,64 @@ bool ScaledRounded(double v, uint64_t* scaled)
     return true;
 }
 
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 template <int Decimals>
-bool AppendFixedFast(std::string* out, double value)
+char* WriteFixedFast(char* p, double value)
 {
     uint64_t scaled = 0;
-    if (!ScaledRounded<Decimals>(value, &scaled)) return false;
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    char buf[32];
-    char* p = buf + sizeof buf;
-    for (int i = 0; i < Decimals; i += 2) {
-        const auto pair = static_cast<size_t>(scaled % 100) * 2;
-        scaled /= 100;
-        *--p = kPairs[pair + 1];
-        *--p = kPairs[pair];
+    if (!ScaledRounded<Decimals>(value, &scaled)) return nullptr;
+    constexpr uint64_t kScale = Decimals == 2 ? 100 : 10000;
+    uint64_t whole = scaled / kScale;  // < 10^14
+    auto fraction = static_cast<uint32_t>(scaled - whole * kScale);
+    if (std::signbit(value)) *p++ = '-';
+    // Digits of the whole part, from its bit width (1233 / 4096 ~ log10 2),
+    // so each digit goes straight to its place.
+    static constexpr uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+                                           1000000000, 10000000000, 100000000000, 1000000000000,
+                                           10000000000000, 100000000000000, 1000000000000000};
+    const auto estimate = static_cast<size_t>(std::bit_width(whole | 1) * 1233 >> 12);
+    const size_t digits = (whole | 1) >= kPowers[estimate] ? estimate + 1 : estimate;
+    char* q = p + digits;
+    while (whole >= 100) {
+        const auto pair = static_cast<size_t>(whole % 100) * 2;
+        whole /= 100;
+        *--q = kDigitPairs[pair + 1];
+        *--q = kDigitPairs[pair];
     }
-    if (Decimals > 0) *--p = '.';
-    while (scaled >= 100) {
-        const auto pair = static_cast<size_t>(scaled % 100) * 2;
-        scaled /= 100;
-        *--p = kPairs[pair + 1];
-        *--p = kPairs[pair];
-    }
-    if (scaled >= 10) {
-        *--p = kPairs[scaled * 2 + 1];
-        *--p = kPairs[scaled * 2];
+    if (whole >= 10) {
+        *--q = kDigitPairs[whole * 2 + 1];
+        *--q = kDigitPairs[whole * 2];
     } else {
-        *--p = static_cast<char>('0' + scaled);
+        *--q = static_cast<char>('0' + whole);
     }
-    if (std::signbit(value)) *--p = '-';
-    out->append(p, static_cast<size_t>(buf + sizeof buf - p));
-    return true;
+    p += digits;
+    *p++ = '.';
+    if constexpr (Decimals == 4) {
+        const size_t high = fraction / 100 * 2;
+        p[0] = kDigitPairs[high];
+        p[1] = kDigitPairs[high + 1];
+        p += 2;
+        fraction %= 100;
+    }
+    p[0] = kDigitPairs[fraction * 2];
+    p[1] = kDigitPairs[fraction * 2 + 1];
+    return p + 2;
 }
 
 } // namespace
+
+char* WriteFixed(char* p, double value, int decimals)
+{
+    // Tables format millions of values: an exact integer path for everyday
+    // magnitudes, the general exact conversion (AppendFixed) for the rest.
+    if (decimals == 4) return WriteFixedFast<4>(p, value);
+    if (decimals == 2) return WriteFixedFast<2>(p, value);
+    return nullptr;
+}
 
 void AppendFixed(std::string* out, double value, int decimals)
 {
@@ -121,10 +143,11 @@ void AppendFixed(std::string* out, double value, int decimals)
         out->append(kUndefinedValueText);
         return;
     }
-    // Tables format millions of values: an exact integer path for everyday
-    // magnitudes, the general exact conversion for the rest.
-    if (decimals == 4 && AppendFixedFast<4>(out, value)) return;
-    if (decimals == 2 && AppendFixedFast<2>(out, value)) return;
+    char text[kFixedTextMax];
+    if (char* end = WriteFixed(text, value, decimals)) {
+        out->append(text, static_cast<size_t>(end - text));
+        return;
+    }
     // The longest finite double in fixed notation has 309 integer digits.
     char buf[400];
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);

@@ -2,6 +2,7 @@
 // The pure half of the calculation command: how the curves are sampled and
 // how the three result texts read. The dialog feeds the chart and controls.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +36,12 @@ std::string FormatValue(const char* format, double value);
 // `decimals` 2 or 4 (any of 0 to 4), without going through printf: exact
 // decimal rounding (ties to even), a sign on negative values that round to 0.
 void AppendFixed(std::string* out, double value, int decimals);
+// Room WriteFixed needs: a sign, 14 integer digits, the point, 4 decimals.
+inline constexpr size_t kFixedTextMax = 24;
+// Writes the text AppendFixed appends at `p` (room for kFixedTextMax bytes)
+// and returns its end, for `decimals` 2 or 4 and |value| < 1e14; nullptr for
+// anything else (not finite, larger), which only AppendFixed writes.
+char* WriteFixed(char* p, double value, int decimals);
 // Appends the shortest text that reads back as exactly `value`, or
 // kUndefinedValueText for NaN and infinities.
 void AppendShortest(std::string* out, double value);

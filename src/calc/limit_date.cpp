@@ -75,6 +75,35 @@ int64_t FirstBelowOnPiece(double a137, double a134, double limit, int64_t lo, in
     return hit;
 }
 
+// The whole day at or after the real crossing of total = limit for
+// activities of at least 0, from Newton steps started at `from`, a day
+// before the crossing; -1 when the arithmetic gives no usable answer. Only a
+// guess: the caller's probes decide.
+int64_t NewtonCrossing(double a137, double a134, double limit, int64_t from)
+{
+    const double k137 = std::log(2.0) / HalfLifeCs137Days;
+    const double k134 = std::log(2.0) / HalfLifeCs134Days;
+    const double log137 = a137 > 0 ? std::log(a137) : -INFINITY;
+    const double log134 = a134 > 0 ? std::log(a134) : -INFINITY;
+    const double logLimit = std::log(limit);
+    double t = static_cast<double>(from);
+    for (int i = 0; i < 8; ++i) {
+        // log(A137 e^(-k137 t) + A134 e^(-k134 t)) with the larger term
+        // factored out, so that nothing underflows.
+        const double x137 = log137 - k137 * t, x134 = log134 - k134 * t;
+        const double hi = std::max(x137, x134);
+        const double w137 = std::exp(x137 - hi), w134 = std::exp(x134 - hi);
+        const double h = hi + std::log(w137 + w134) - logLimit;
+        const double slope = -(k137 * w137 + k134 * w134) / (w137 + w134);
+        const double step = -h / slope;
+        if (!std::isfinite(step)) return -1;
+        t += step;
+        if (std::fabs(step) < 1e-3) break;
+    }
+    if (!(t > static_cast<double>(from)) || !(t < 9e15)) return -1;
+    return static_cast<int64_t>(std::ceil(t));
+}
+
 constexpr int64_t kNever = -2;
 constexpr int64_t kNoBracket = -1;
 
@@ -102,6 +131,13 @@ int64_t FirstBelowBracketed(double a137, double a134, double limit, int64_t from
     if (!(sum > 0)) return kNoBracket;
     int64_t lo = dayOf(slowest * (std::log2(lowerSide) - logLimit), -1);
     const int64_t hi = dayOf(slowest * (std::log2(sum) - logLimit), +1);
+    // The bracket spans thousands of days. Newton's method on the logarithm
+    // of the total (convex and falling, so from lo it climbs to the crossing
+    // without passing it) names the day in a few cheap steps. "Below"
+    // changes only once on this piece, so a day below whose day before is
+    // not is the one the bisection would find, bracket probes included.
+    const int64_t guess = NewtonCrossing(a137, a134, limit, lo);
+    if (guess > lo && guess <= hi && below(guess) && !below(guess - 1)) return guess;
     if (below(lo)) return lo == fromDay ? lo : kNoBracket;
     if (!below(hi)) return hi == last ? kNever : kNoBracket;
     int64_t hit = hi;

@@ -20,6 +20,22 @@ int DaysInMonth(int year, int month)
 
 std::string IsoDateText(const DateFields& date)
 {
+    // Every real date is four, two and two digits: written by hand, since a
+    // table with --limit writes one per row. printf keeps the rest.
+    if (date.year >= 0 && date.year <= 9999 && date.month >= 0 && date.month <= 99 && date.day >= 0 &&
+        date.day <= 99) {
+        const char text[10] = {static_cast<char>('0' + date.year / 1000),
+                               static_cast<char>('0' + date.year / 100 % 10),
+                               static_cast<char>('0' + date.year / 10 % 10),
+                               static_cast<char>('0' + date.year % 10),
+                               '-',
+                               static_cast<char>('0' + date.month / 10),
+                               static_cast<char>('0' + date.month % 10),
+                               '-',
+                               static_cast<char>('0' + date.day / 10),
+                               static_cast<char>('0' + date.day % 10)};
+        return std::string(text, sizeof text);
+    }
     char buf[48];
     const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", date.year, date.month, date.day);
     return std::string(buf, static_cast<size_t>(n));

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "store/preset_list.h"
 #include "batch/columns.h"
@@ -429,6 +430,28 @@ TEST(BatchTableApi, OneRowAtATimeAsTheStreamWritesIt)
     const BatchRunResult alone = RunTable("sample,measurement_date,total_bq\nA-1,2011-03-12,200\n", DefaultOptions());
     EXPECT_EQ(total, ReadTable(alone.output).At(0, "total_calc"));
     EXPECT_NE(total, expected.At(0, "total_calc"));
+}
+
+TEST(BatchTableApi, DecayCacheGivesTheCoreFactorsThroughGrowthAndStartingOver)
+{
+    // More distinct date pairs than the cache keeps: every answer, new,
+    // repeated or asked again after the cache started over, is the core's.
+    DecayCache cache;
+    const auto same = [](const DecayFactors& a, const DecayFactors& b) {
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 140000; i += 1 + round * 6) {
+            const double tm = i % 9000, tc = 9000 + i / 9000;
+            const double r134 = i % 3 == 0 ? 0.9 : 1.0;
+            ASSERT_TRUE(same(cache.Get(1.0, r134, tm, tc), PrepareDecayModel(1.0, r134, tm, tc))) << i;
+            ASSERT_TRUE(same(cache.Get(1.0, r134, tm, tc), PrepareDecayModel(1.0, r134, tm, tc))) << i;
+        }
+    }
+    // Keys that differ only in a sign of zero or a last bit stay apart.
+    EXPECT_TRUE(same(cache.Get(1.0, 0.9, 0.0, 5.0), PrepareDecayModel(1.0, 0.9, 0.0, 5.0)));
+    EXPECT_TRUE(same(cache.Get(1.0, 0.9, 0.0, std::nextafter(5.0, 6.0)),
+                     PrepareDecayModel(1.0, 0.9, 0.0, std::nextafter(5.0, 6.0))));
 }
 
 TEST(BatchParsing, DatesAndNumbers)

@@ -7,11 +7,13 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "calc/calculation.h"
 #include "calc/day_number.h"
 #include "calc/decay_model.h"
 #include "calc/limit_date.h"
+#include "calc/text_rules.h"
 #include "calc/uncertainty.h"
 
 namespace {
@@ -52,6 +54,23 @@ std::string Printf(const char* format, double v)
     char buf[512];
     std::snprintf(buf, sizeof buf, format, v);
     return buf;
+}
+
+TEST(IsoDateText, SameTextAsPrintf)
+{
+    // Written by hand for real dates, by printf beyond them: both read alike.
+    std::vector<DateFields> dates = {{1, 1, 1, 0, 0, 0}, {9999, 12, 31, 0, 0, 0}, {10000, 1, 1, 0, 0, 0},
+                                     {-1, 1, 1, 0, 0, 0}, {2011, 3, 11, 14, 46, 0}, {34264, 1, 10, 0, 0, 0}};
+    const auto first = static_cast<int64_t>(DayNumberFromDate(1, 1, 1));
+    const auto last = static_cast<int64_t>(DayNumberFromDate(9999, 12, 31));
+    for (int64_t day = first; day <= last; day += 97) {
+        dates.push_back(DateFromDayNumber(day));
+    }
+    for (const DateFields& d : dates) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%04d-%02d-%02d", d.year, d.month, d.day);
+        ASSERT_EQ(tovela::IsoDateText(d), expected) << expected;
+    }
 }
 
 TEST(AppendFixed, SameTextAsPrintf)
@@ -160,6 +179,38 @@ TEST(FirstDayBelow, TermsOfOppositeSignMatchADayByDayScan)
             EXPECT_EQ(s.outcome, LimitOutcome::Found) << r.a137 << " " << r.a134 << " " << r.limit;
             EXPECT_EQ(s.day, expected) << r.a137 << " " << r.a134 << " " << r.limit;
         }
+    }
+}
+
+TEST(FirstDayBelow, DecayingActivitiesMatchADayByDayScan)
+{
+    // The search jumps close to the answer and probes around it: every row
+    // must land on the first day of a plain scan, not a day beside it.
+    struct Row {
+        double a137, a134, limit;
+        int64_t from;
+    } rows[] = {
+        {200, 0, 100, 0},           // pure Cs-137: one half-life
+        {0, 500, 100, 0},           // pure Cs-134
+        {100, 90, 100, 0},          // the usual release ratio, near the start
+        {1e4, 9e3, 1, 30},          // far out, Cs-134 long gone
+        {3.7e6, 3.3e6, 0.5, 700},   // a long way from a later measurement
+        {1, 1e5, 2, 0},             // Cs-134 dominant for years
+        {123.456, 98.7, 100, 1000}, // already below on the first day searched
+        {1e-3, 1e-3, 1e-9, 0},      // small numbers all round
+    };
+    for (const auto& r : rows) {
+        int64_t expected = -1;
+        for (int64_t d = r.from; d < 600000; ++d) {
+            if (ForecastTotal(r.a137, r.a134, static_cast<double>(d)) < r.limit) {
+                expected = d;
+                break;
+            }
+        }
+        ASSERT_GE(expected, 0) << r.a137 << " " << r.a134 << " " << r.limit;
+        const LimitSearch s = FirstDayBelow(r.a137, r.a134, r.from, r.limit);
+        EXPECT_EQ(s.outcome, LimitOutcome::Found) << r.a137 << " " << r.a134 << " " << r.limit;
+        EXPECT_EQ(s.day, expected) << r.a137 << " " << r.a134 << " " << r.limit;
     }
 }
 
