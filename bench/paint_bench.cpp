@@ -15,6 +15,7 @@
 #include "calc/calculation.h"
 #include "graph/decay_chart.h"
 #include "graph/graph_view.h"
+#include "platform/ui/widgets.h"
 
 namespace {
 
