@@ -35,6 +35,27 @@ private:
     std::string m_toldDescription;
 };
 
+// Lets a control without a background of its own paint the one beneath it,
+// when its parent and the siblings stacked under it show one plain colour
+// there (a group box's inside). Its repaint then stays its own: Qt would
+// otherwise repaint the group box beneath, title and frame, every time.
+class OwnBackground {
+public:
+    // After a move, a resize, a show or a change of style or palette: the
+    // next paint has the toolkit's background beneath it again.
+    void Forget(QWidget* control)
+    {
+        m_known = false;
+        control->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    }
+    // At the start of the control's paint.
+    void Paint(QWidget* control, const QPaintEvent* event);
+
+private:
+    bool m_known = false;
+    QColor m_colour;
+};
+
 // A static text. Our Japanese fonts run wider than the ones the templates
 // were laid out for, so a text that would not fit at the dialog's font is
 // shown one or two pixels smaller rather than wrapped or cut: a result must
@@ -49,10 +70,15 @@ public:
     bool IsLive() const { return m_live; }
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void Show(const QFont& f, bool wrap);
+    OwnBackground m_background;
     // Widths of lines already measured, by pixel size, for m_widthsFont.
     QHash<QPair<int, QString>, int> m_widths;
     QFont m_widthsFont;
@@ -68,8 +94,11 @@ public:
     explicit EditField(QWidget* parent);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -78,6 +107,7 @@ private:
     void Refit();
     bool m_refitting = false;
     int m_stretch = 100;
+    OwnBackground m_background;
 };
 
 // Tells a screen reader that a static's text changed from `old`; a live

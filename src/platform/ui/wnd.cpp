@@ -2,6 +2,9 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QImage>
+#include <QPaintEvent>
+#include <QtMath>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -196,6 +199,59 @@ void HostWidget::mouseReleaseEvent(QMouseEvent* e)
     QWidget::mouseReleaseEvent(e);
 }
 
+namespace {
+
+// The colour the toolkit paints beneath a transparent `control` (its
+// parent's own paint, then every sibling stacked below it), or an invalid
+// colour where that is not one opaque colour.
+QColor PlainColourBeneath(QWidget* control)
+{
+    QWidget* parent = control->parentWidget();
+    if (!parent || control->size().isEmpty()) return {};
+    const QRect area = control->geometry();
+    const qreal ratio = control->devicePixelRatioF();
+    QImage beneath(qCeil(area.width() * ratio), qCeil(area.height() * ratio), QImage::Format_ARGB32_Premultiplied);
+    beneath.setDevicePixelRatio(ratio);
+    beneath.fill(Qt::transparent);
+    {
+        QPainter p(&beneath);
+        parent->render(&p, QPoint(), QRegion(area), QWidget::DrawWindowBackground);
+        for (QObject* child : parent->children()) {
+            if (child == control) break;
+            auto* sibling = qobject_cast<QWidget*>(child);
+            if (!sibling || !sibling->isVisible() || sibling->isWindow()) continue;
+            const QRect shared = sibling->geometry() & area;
+            if (shared.isEmpty()) continue;
+            sibling->render(&p, shared.topLeft() - area.topLeft(), QRegion(shared.translated(-sibling->pos())),
+                            QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        }
+    }
+    // Opaque pixels read the same premultiplied or not.
+    const QRgb first = *reinterpret_cast<const QRgb*>(beneath.constScanLine(0));
+    if (qAlpha(first) != 255) return {};
+    for (int y = 0; y < beneath.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(beneath.constScanLine(y));
+        if (!std::all_of(row, row + beneath.width(), [first](QRgb c) { return c == first; })) return {};
+    }
+    return QColor::fromRgba(first);
+}
+
+} // namespace
+
+void OwnBackground::Paint(QWidget* control, const QPaintEvent* event)
+{
+    if (!m_known) {
+        // This paint still has the toolkit's background beneath it; filling
+        // it again with the same colour changes no pixel.
+        m_known = true;
+        m_colour = PlainColourBeneath(control);
+        control->setAttribute(Qt::WA_OpaquePaintEvent, m_colour.isValid());
+    }
+    if (!m_colour.isValid()) return;
+    QPainter p(control);
+    p.fillRect(event->rect(), m_colour);
+}
+
 void FitLabel::Refit()
 {
     const QFont base = parentWidget() ? parentWidget()->font() : font();
@@ -233,10 +289,35 @@ void FitLabel::Show(const QFont& f, bool wrap)
     if (wordWrap() != wrap) setWordWrap(wrap);
 }
 
+void FitLabel::paintEvent(QPaintEvent* event)
+{
+    m_background.Paint(this, event);
+    QLabel::paintEvent(event);
+}
+
 void FitLabel::resizeEvent(QResizeEvent* event)
 {
     QLabel::resizeEvent(event);
+    m_background.Forget(this);
     Refit();
+}
+
+void FitLabel::moveEvent(QMoveEvent* event)
+{
+    QLabel::moveEvent(event);
+    m_background.Forget(this);
+}
+
+void FitLabel::showEvent(QShowEvent* event)
+{
+    QLabel::showEvent(event);
+    m_background.Forget(this);
+}
+
+void FitLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) m_background.Forget(this);
 }
 
 namespace {
@@ -306,14 +387,34 @@ void EditField::focusInEvent(QFocusEvent* event)
     }
 }
 
+void EditField::paintEvent(QPaintEvent* event)
+{
+    m_background.Paint(this, event);
+    QLineEdit::paintEvent(event);
+}
+
 void EditField::resizeEvent(QResizeEvent* event)
 {
     QLineEdit::resizeEvent(event);
+    m_background.Forget(this);
     Refit();
+}
+
+void EditField::moveEvent(QMoveEvent* event)
+{
+    QLineEdit::moveEvent(event);
+    m_background.Forget(this);
+}
+
+void EditField::showEvent(QShowEvent* event)
+{
+    QLineEdit::showEvent(event);
+    m_background.Forget(this);
 }
 
 void EditField::changeEvent(QEvent* event)
 {
     QLineEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) Refit();
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) m_background.Forget(this);
 }
