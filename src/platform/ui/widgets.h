@@ -3,6 +3,7 @@
 // above see only CWnd and its kin.
 
 #include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
@@ -35,10 +36,11 @@ private:
     std::string m_toldDescription;
 };
 
-// Lets a control without a background of its own paint the one beneath it,
-// when its parent and the siblings stacked under it show one plain colour
-// there (a group box's inside). Its repaint then stays its own: Qt would
-// otherwise repaint the group box beneath, title and frame, every time.
+// Lets a control without a background of its own paint what its parent and
+// the siblings stacked under it show beneath it (a group box's inside, or a
+// piece of its frame), kept from the first paint. Its repaint then stays its
+// own: Qt would otherwise repaint the group box beneath, title and frame,
+// every time. Nothing beneath a control changes while it stays in place.
 class OwnBackground {
 public:
     // After a move, a resize, a show or a change of style or palette: the
@@ -53,7 +55,8 @@ public:
 
 private:
     bool m_known = false;
-    QColor m_colour;
+    QColor m_colour;   // valid when beneath is one colour
+    QImage m_picture;  // otherwise what is beneath, when it is opaque
 };
 
 // A static text. Our Japanese fonts run wider than the ones the templates
