@@ -1,4 +1,8 @@
+#include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <cstring>
 
@@ -350,3 +354,27 @@ TEST_F(AppTest, TabOrderFollowsTheTemplate)
 }
 
 } // namespace
+
+// A new result paints over the old one by itself, without the group box
+// beneath: after a long result and a short one the window must show what
+// the short one alone leaves, with nothing of the long text around it.
+TEST_F(AppTest, NewResultTextLeavesNothingOfTheOld)
+{
+    Open();
+    const auto surface = [this] {
+        QApplication::processEvents();
+        return QGuiApplication::primaryScreen()->grabWindow(m_dlg->GetSafeHwnd()->winId()).toImage();
+    };
+    const std::string total = Text(IDC_TOTAL_BQ);
+    Click(IDC_CALC);
+    const QImage shortOnly = surface();
+    Type(IDC_TOTAL_BQ, "123456789012345678901");
+    Click(IDC_CALC);
+    const QImage longResult = surface();
+    Type(IDC_TOTAL_BQ, total);
+    Click(IDC_CALC);
+    const QImage afterLong = surface();
+    ASSERT_FALSE(shortOnly.isNull());
+    EXPECT_NE(longResult, shortOnly);
+    EXPECT_EQ(afterLong, shortOnly);
+}

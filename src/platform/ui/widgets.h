@@ -2,6 +2,7 @@
 // The widgets behind the template's controls. Private to ui/: the layers
 // above see only CWnd and its kin.
 
+#include <QImage>
 #include <QMap>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +36,29 @@ private:
     std::string m_toldDescription;
 };
 
+// Lets a control without a background of its own paint what its parent and
+// the siblings stacked under it show beneath it (a group box's inside, or a
+// piece of its frame), kept from the first paint. Its repaint then stays its
+// own: Qt would otherwise repaint the group box beneath, title and frame,
+// every time. Nothing beneath a control changes while it stays in place.
+class OwnBackground {
+public:
+    // After a move, a resize, a show or a change of style or palette: the
+    // next paint has the toolkit's background beneath it again.
+    void Forget(QWidget* control)
+    {
+        m_known = false;
+        control->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    }
+    // At the start of the control's paint.
+    void Paint(QWidget* control, const QPaintEvent* event);
+
+private:
+    bool m_known = false;
+    QColor m_colour;   // valid when beneath is one colour
+    QImage m_picture;  // otherwise what is beneath, when it is opaque
+};
+
 // A static text. Our Japanese fonts run wider than the ones the templates
 // were laid out for, so a text that would not fit at the dialog's font is
 // shown one or two pixels smaller rather than wrapped or cut: a result must
@@ -49,10 +73,15 @@ public:
     bool IsLive() const { return m_live; }
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void Show(const QFont& f, bool wrap);
+    OwnBackground m_background;
     // Widths of lines already measured, by pixel size, for m_widthsFont.
     // (A QMap: GCC 12 warns falsely about QHash's allocation at -O2 with LTO.)
     QMap<QPair<int, QString>, int> m_widths;
@@ -69,8 +98,11 @@ public:
     explicit EditField(QWidget* parent);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -79,6 +111,7 @@ private:
     void Refit();
     bool m_refitting = false;
     int m_stretch = 100;
+    OwnBackground m_background;
 };
 
 // Tells a screen reader that a static's text changed from `old`; a live
