@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         offset += n;
         return static_cast<long>(n);
     };
-    if (RunBatch(source, options, sinks).status != status || streamed != output) std::abort();
+    if (RunBatch(source, options, sinks, SourceKind::File).status != status || streamed != output) std::abort();
 
     // The reader alone, with both delimiters.
     for (char delimiter : {',', '\t'}) {

@@ -770,7 +770,7 @@ NumberText ParseNumber(std::string_view text, double* value)
     return NumberText::Ok;
 }
 
-BatchSummary RunBatch(CsvReader::Source source, const BatchOptions& options, const BatchSinks& sinks)
+BatchSummary RunBatch(CsvReader::Source source, const BatchOptions& options, const BatchSinks& sinks, SourceKind kind)
 {
     BatchRun run(options, sinks);
     // What is computed leaves before the next block is awaited, so the tool
@@ -781,6 +781,7 @@ BatchSummary RunBatch(CsvReader::Source source, const BatchOptions& options, con
             return source(buffer, size);
         },
         ',');
+    reader.SetSourcePauses(kind == SourceKind::Stream);
     return run.Run(&reader);
 }
 

@@ -191,7 +191,11 @@ inline constexpr size_t kDetectionPrefix = 64 * 1024;
 
 // Streams a table (UTF-8, or code page 932 when its first bytes are not
 // UTF-8) from `source` to the sinks, a block at a time.
-BatchSummary RunBatch(CsvReader::Source source, const BatchOptions& options, const BatchSinks& sinks);
+// `kind`: a file is read on to the end of the prefix before deciding; a
+// stream (a pipe, a terminal) decides once a pause follows a whole line.
+enum class SourceKind { File, Stream };
+BatchSummary RunBatch(CsvReader::Source source, const BatchOptions& options, const BatchSinks& sinks,
+                      SourceKind kind = SourceKind::Stream);
 // The same for a table already in memory.
 BatchSummary RunBatch(std::string_view input, const BatchOptions& options, const BatchSinks& sinks);
 

@@ -101,9 +101,8 @@ std::string_view CsvReader::Peek(size_t size)
         Fill(size - (m_end - m_begin));
         // A pipe that pauses after a whole line has said enough: a filter
         // answers the first rows without waiting for the whole prefix.
-        // A file always fills the read.
         const std::string_view got = m_text.substr(m_begin, m_end - m_begin);
-        if (m_shortRead && got.find_first_of("\r\n") != std::string_view::npos) break;
+        if (m_sourcePauses && m_shortRead && got.find_first_of("\r\n") != std::string_view::npos) break;
     }
     return m_text.substr(m_begin, m_end - m_begin);
 }

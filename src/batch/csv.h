@@ -48,6 +48,9 @@ public:
     // Drops `size` bytes of what Peek returned (a byte-order mark).
     void Skip(size_t size);
     void SetDelimiter(char delimiter);
+    // A file never pauses: a read that falls short is its end, so Peek reads
+    // on. A pipe or a terminal may pause, and Peek then hands on what came.
+    void SetSourcePauses(bool pauses) { m_sourcePauses = pauses; }
 
     // The next record; false at the end of the input or when the source
     // failed. Empty lines are no records.
@@ -70,6 +73,7 @@ private:
     size_t m_begin = 0;
     size_t m_end = 0;
     bool m_atEnd = false;
+    bool m_sourcePauses = true;
     bool m_shortRead = false;  // the last read brought less than it had room for
     int m_sourceError = 0;
     char m_delimiter;

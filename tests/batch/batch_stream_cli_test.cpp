@@ -373,6 +373,10 @@ TEST_F(BatchStreamTest, EncodingFromTheFirstBytes)
         // Shift-JIS: 試料 and 玄米.
         {"Shift-JIS", "\x8e\x8e\x97\xbf,measurement_date,total_bq\n\x8c\xba\x95\xc4,2011-03-12,100\n", 0,
          {"試料,measurement_date,total_bq,", "\n玄米,2011-03-12,100,1.00,"}, ""},
+        // A small file is read to its end before deciding, even when its
+        // only non-ASCII bytes stand on a last line without a line break.
+        {"Shift-JIS on the last line of a file", std::string(kHeader) + "\n\x8c\xba\x95\xc4,2011-03-12,100", 0,
+         {"\n玄米,2011-03-12,100,1.00,"}, ""},
         {"neither", std::string(kHeader) + "\nA,2011-03-12,100\ncaf\xE9,2011-03-12,100\n", 2, {},
          "line 3: the input is neither UTF-8 nor Shift-JIS"},
     };
