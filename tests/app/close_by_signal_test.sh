@@ -5,9 +5,12 @@
 # one of the ways a desktop ends it (signals in every state, the X server
 # killed) and the settings record must hold the typed year. Last, a second
 # copy started on the same folder says so.
-# Usage: close_by_signal_test.sh TOVELA-EXECUTABLE
+# Usage: [ONLY="row row ..."] close_by_signal_test.sh TOVELA-EXECUTABLE
+# ONLY runs just the rows it names; each run has a display of its own, so
+# several runs can share the machine.
 set -euo pipefail
 exe=$(realpath "$1")
+support=$(realpath "$(dirname "$0")/../support")
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 
@@ -19,6 +22,11 @@ set -u
 set -m
 exe=$1 root=$2
 failed=0
+source "$3/own_display.sh"
+own_display "$root" || { echo "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY=$display
+session_display_pid=$display_pid
+trap 'kill $session_display_pid 2> /dev/null' EXIT
 # The window menu is opened with Shift+F10: openbox keeps Alt+Space for its own.
 openbox > /dev/null 2>&1 &
 sleep 1
@@ -41,7 +49,11 @@ wait_gone() {  # PID SECONDS: true once the process has ended
 fail() { echo "FAIL [$row]: $*"; failed=1; rowfailed=1; }
 done_row() { [ $rowfailed -eq 1 ] || echo "ok [$row]"; rowfailed=0; }
 rowfailed=0
-wanted() { [ -z "${ONLY:-}" ] || [ "$ONLY" = "$1" ]; }
+ran=
+wanted() {  # ROW: true if it is to run (and then noted as run)
+  [ -z "${ONLY:-}" ] || [[ " $ONLY " == *" $1 "* ]] || return 1
+  ran+=" $1"
+}
 saved_year() { od -An -t d4 -j 4 -N 4 "$1" | tr -d ' '; }
 saved_total() { od -An -t f8 -j 80 -N 8 "$1" | tr -d ' '; }
 type_year() {  # PID YEAR: into that copy's release year, where its focus starts
@@ -106,7 +118,9 @@ while read -r row sigs open place year total limit; do
       open_csv_dialog ;;
     locked|exportlocked)
       # Another program holds the folder's lock for good.
-      flock "$dir/$place/work" sleep 60 &
+      # Its own job (set -m), and no hold on our output: the test ends
+      # when the rows do, not when this sleep would.
+      flock "$dir/$place/work" sleep 60 > /dev/null 2>&1 &
       holder=$!
       sleep 0.3
       if [ "$open" = exportlocked ]; then
@@ -125,7 +139,7 @@ while read -r row sigs open place year total limit; do
   wait_gone $pid 20 || kill -9 $pid
   wait $pid
   status=$?
-  [ -z "$holder" ] || kill $holder
+  [ -z "$holder" ] || kill -- -$holder
   # Signals pending together arrive lowest number first (HUP before TERM):
   # the program ends by whichever close signal it took first.
   by=none
@@ -177,10 +191,8 @@ if wanted display-lost; then
   dir=$root/$row
   mkdir -p "$dir"
   cp "$exe" "$dir/tovela"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 3> "$dir/display" 2> /dev/null &
-  xserver=$!
-  for _ in $(seq 50); do [ -s "$dir/display" ] && break; sleep 0.1; done
-  display=:$(cat "$dir/display")
+  own_display "$dir" || fail "its own Xvfb did not start"
+  xserver=$display_pid
   DISPLAY=$display openbox > /dev/null 2>&1 &
   sleep 1
   DISPLAY=$display XDG_CONFIG_HOME=$dir/xdg "$dir/tovela" 2> "$dir/stderr" &
@@ -234,8 +246,12 @@ if wanted second-copy; then
   [ -f "$pref" ] && [ "$(saved_year "$pref")" = 1999 ] || fail "the copy closed last did not keep its entries ($(saved_year "$pref"))"
   done_row
 fi
+# A row named but not found would pass unseen.
+for row in ${ONLY:-}; do
+  [[ "$ran " == *" $row "* ]] || fail "no such row"
+done
 exit $failed
 SESSION
 
 env -i PATH=/usr/bin:/bin HOME="$root" LANG=C.UTF-8 ONLY="${ONLY:-}" \
-  xvfb-run -a -s "-screen 0 1024x768x24" bash "$root/session.sh" "$exe" "$root"
+  bash "$root/session.sh" "$exe" "$root" "$support"

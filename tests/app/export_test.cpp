@@ -18,7 +18,6 @@
 #include <iterator>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -513,7 +512,11 @@ TEST_F(ExportTest, PdfReportHoldsTheResultTexts)
 
     const std::optional<std::string> info = RunTool("pdfinfo " + Quoted(m_answer));
     ASSERT_TRUE(info);
-    EXPECT_TRUE(std::regex_search(*info, std::regex("Pages: +1\n"))) << *info;
+    const size_t pages = info->find("Pages:");
+    ASSERT_NE(pages, std::string::npos) << *info;
+    const size_t count = info->find_first_not_of(' ', pages + 6);
+    ASSERT_NE(count, std::string::npos) << *info;
+    EXPECT_EQ(info->substr(count, 2), "1\n") << *info;
     EXPECT_NE(info->find("(A4)"), std::string::npos) << *info;
     // The chart is the one image, at least 300 dots per inch on paper.
     const std::optional<std::string> images = RunTool("pdfimages -list " + Quoted(m_answer));
