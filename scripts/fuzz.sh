@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) and runs each
-# for a bounded time, seeded from the test fixtures. Any finding fails.
+# Runs each fuzz target for a bounded time, seeded from the test fixtures;
+# any finding fails. The targets belong to the sanitizer build (clang,
+# libFuzzer, ASan, UBSan): it is configured here if it is not yet, and the
+# targets are brought up to date.
 # FUZZ_SECONDS sets the time per target (default 30), FUZZ_JOBS how many
 # targets run at once (default 2, one per core of the machines we test on).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-30}
 jobs=${FUZZ_JOBS:-2}
-cmake --preset fuzz
-cmake --build --preset fuzz
+targets=(fuzz_presets fuzz_settings fuzz_scanners fuzz_chart fuzz_batch)
+[ -f build/asan/CMakeCache.txt ] || cmake --preset asan
+cmake --build --preset asan --target "${targets[@]}"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=0:halt_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -26,11 +29,10 @@ fuzz() {  # TARGET: runs it, leaving its exit status in $work/TARGET.status
   mkdir -p "$corpus"
   cp -r "${seeds[$target]}"/. "$corpus"/ 2>/dev/null || true
   local status=0
-  build/fuzz/fuzz/$target -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+  build/asan/fuzz/$target -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
     -artifact_prefix="$work/$target-" -print_final_stats=1 "$corpus" > "$work/$target.log" 2>&1 || status=$?
   echo $status > "$work/$target.status"
 }
-targets=(fuzz_presets fuzz_settings fuzz_scanners fuzz_chart fuzz_batch)
 running=0
 for target in "${targets[@]}"; do
   if [ "$running" -ge "$jobs" ]; then
@@ -48,9 +50,9 @@ for target in "${targets[@]}"; do
   if [ "$(cat "$work/$target.status")" -ne 0 ]; then
     failed=$((failed + 1))
     tail -n 60 "$work/$target.log"
-    mkdir -p build/fuzz/findings
-    cp "$work/$target"-* build/fuzz/findings/ 2>/dev/null || true
-    echo "FINDING in $target (inputs kept in build/fuzz/findings)"
+    mkdir -p build/asan/findings
+    cp "$work/$target"-* build/asan/findings/ 2>/dev/null || true
+    echo "FINDING in $target (inputs kept in build/asan/findings)"
   else
     passed=$((passed + 1))
     echo "$target: $(grep -E 'stat::number_of_executed_units' "$work/$target.log" || true)"

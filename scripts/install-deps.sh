@@ -10,7 +10,7 @@
 set -euo pipefail
 
 build=(
-  cmake g++ make
+  cmake g++ make ninja-build
   qt6-base-dev qt6-qpa-plugins libgl-dev qt6-translations-l10n
   fonts-ipafont-gothic fontconfig
   librsvg2-bin

@@ -514,9 +514,9 @@ TEST_F(ExportTest, PdfReportHoldsTheResultTexts)
     ASSERT_TRUE(info);
     const size_t pages = info->find("Pages:");
     ASSERT_NE(pages, std::string::npos) << *info;
-    const size_t count = info->find_first_not_of(' ', pages + 6);
-    ASSERT_NE(count, std::string::npos) << *info;
-    EXPECT_EQ(info->substr(count, 2), "1\n") << *info;
+    const size_t digits = info->find_first_not_of(' ', pages + 6);
+    ASSERT_NE(digits, std::string::npos) << *info;
+    EXPECT_EQ(info->substr(digits, 2), "1\n") << *info;
     EXPECT_NE(info->find("(A4)"), std::string::npos) << *info;
     // The chart is the one image, at least 300 dots per inch on paper.
     const std::optional<std::string> images = RunTool("pdfimages -list " + Quoted(m_answer));
