@@ -5,6 +5,7 @@
 # Usage: table_signal_test.sh TOVELA-EXECUTABLE
 set -euo pipefail
 exe=$(realpath "$1")
+support=$(realpath "$(dirname "$0")/../support")
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 
@@ -14,6 +15,10 @@ set -u
 set -m
 exe=$1 root=$2
 failed=0
+source "$3/own_display.sh"
+own_display "$root" || { echo "FAIL: Xvfb did not start"; exit 1; }
+export DISPLAY=$display
+trap 'kill $display_pid 2> /dev/null' EXIT
 # A window manager gives the new window the keyboard focus, as on a desktop.
 openbox > /dev/null 2>&1 &
 wm=$!
@@ -56,4 +61,4 @@ exit $failed
 SESSION
 
 env -i PATH=/usr/bin:/bin HOME="$root" LANG=C.UTF-8 \
-  xvfb-run -a -s "-screen 0 1024x768x24" bash "$root/session.sh" "$exe" "$root"
+  bash "$root/session.sh" "$exe" "$root" "$support"
