@@ -3,13 +3,18 @@
 # any finding fails. The targets belong to the sanitizer build (clang,
 # libFuzzer, ASan, UBSan): it is configured here if it is not yet, and the
 # targets are brought up to date.
-# FUZZ_SECONDS sets the time per target (default 30), FUZZ_JOBS how many
-# targets run at once (default 2, one per core of the machines we test on).
+# FUZZ_SECONDS sets the processor time each target gets (default 30). All
+# targets run at once and share the cores, so the run takes FUZZ_SECONDS x
+# targets / cores (75 s for five targets on two cores): no core idles while
+# the last target runs alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${FUZZ_SECONDS:-30}
-jobs=${FUZZ_JOBS:-2}
 targets=(fuzz_presets fuzz_settings fuzz_scanners fuzz_chart fuzz_batch)
+cores=$(nproc)
+seconds=${FUZZ_SECONDS:-30}
+if [ "${#targets[@]}" -gt "$cores" ]; then
+  seconds=$(( (seconds * ${#targets[@]} + cores - 1) / cores ))
+fi
 [ -f build/asan/CMakeCache.txt ] || cmake --preset asan
 cmake --build --preset asan --target "${targets[@]}"
 export QT_QPA_PLATFORM=offscreen
@@ -33,15 +38,9 @@ fuzz() {  # TARGET: runs it, leaving its exit status in $work/TARGET.status
     -artifact_prefix="$work/$target-" -print_final_stats=1 "$corpus" > "$work/$target.log" 2>&1 || status=$?
   echo $status > "$work/$target.status"
 }
-running=0
+echo "== fuzzing ${targets[*]} at once, for ${seconds} s on $cores cores"
 for target in "${targets[@]}"; do
-  if [ "$running" -ge "$jobs" ]; then
-    wait -n || true
-    running=$((running - 1))
-  fi
-  echo "== fuzzing $target for ${seconds}s"
   fuzz "$target" &
-  running=$((running + 1))
 done
 wait
 failed=0
