@@ -637,8 +637,6 @@ TEST_F(ExportTest, SavingReplacesAnExistingFileWhole)
     EXPECT_EQ(names, std::vector<std::string>{"曲線.csv"});
 }
 
-} // namespace
-
 TEST_F(ExportTest, ExportFolderIsKeptAcrossStarts)
 {
     const std::string first = m_folder / "exports";
@@ -677,3 +675,5 @@ TEST_F(ExportTest, ExportFolderIsKeptAcrossStarts)
     ASSERT_EQ(m_dialogs.size(), 1u);
     EXPECT_EQ(m_dialogs[0].folder, QDir::homePath().toStdString());
 }
+
+} // namespace

@@ -47,7 +47,7 @@ std::vector<std::string> With(std::vector<std::string> args, const std::vector<s
     return args;
 }
 
-struct Child {
+struct Running {
     pid_t pid = -1;
     int in = -1;   // our end of the child's standard input, when a pipe
     int out = -1;  // our end of its standard output, when a pipe
@@ -56,7 +56,7 @@ struct Child {
 // Starts tovela-batch in `folder` with a clean locale. Each of stdin,
 // stdout, stderr is a file path, or "" for a pipe we hold (stdin, stdout),
 // or a descriptor given in `errFd`.
-Child Start(const fs::path& folder, const std::vector<std::string>& args, const std::string& stdinPath,
+Running Start(const fs::path& folder, const std::vector<std::string>& args, const std::string& stdinPath,
             const std::string& stdoutPath, int errFd, const std::vector<std::string>& env = {})
 {
     int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1};
@@ -87,7 +87,7 @@ Child Start(const fs::path& folder, const std::vector<std::string>& args, const 
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
-    Child c;
+    Running c;
     c.pid = pid;
     if (stdinPath.empty()) {
         close(inPipe[0]);
@@ -105,7 +105,7 @@ struct Finished {
     long maxRssKiB = 0;
 };
 
-Finished Wait(const Child& c)
+Finished Wait(const Running& c)
 {
     int raw = 0;
     struct rusage usage {};
@@ -165,7 +165,7 @@ protected:
         WriteFile(m_folder / "stdin", input);
         const std::string outPath = stdoutPath.empty() ? m_folder / "stdout" : stdoutPath;
         const int err = open((m_folder / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        const Child c = Start(m_folder.Path(), args, m_folder / "stdin", outPath, err, env);
+        const Running c = Start(m_folder.Path(), args, m_folder / "stdin", outPath, err, env);
         close(err);
         const Finished f = Wait(c);
         return {f.status, stdoutPath.empty() ? ReadFile(outPath) : "", ReadFile(m_folder / "stderr"), f.maxRssKiB};
@@ -218,7 +218,7 @@ TEST_F(BatchStreamTest, AStoppedRunLeavesEveryFileAsItWas)
         Result r;
         if (c.input == "<in.csv") {
             const int err = open((m_folder / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            const Child child = Start(m_folder.Path(), With(kDefaults, c.args), m_folder / "in.csv", m_folder / "stdout", err);
+            const Running child = Start(m_folder.Path(), With(kDefaults, c.args), m_folder / "in.csv", m_folder / "stdout", err);
             close(err);
             r = {Wait(child).status, "", ReadFile(m_folder / "stderr"), 0};
         } else {
@@ -266,7 +266,7 @@ TEST_F(BatchStreamTest, AKilledRunLeavesTheOldOutputWhole)
     // Interrupted (SIGTERM, SIGINT): the temporary file goes too.
     for (const int signal : {SIGTERM, SIGINT}) {
         const int err = open("/dev/null", O_WRONLY);
-        const Child c = Start(m_folder.Path(), With(kDefaults, {"-o", "out.csv"}), "", m_folder / "stdout", err);
+        const Running c = Start(m_folder.Path(), With(kDefaults, {"-o", "out.csv"}), "", m_folder / "stdout", err);
         close(err);
         ASSERT_TRUE(WriteAll(c.in, std::string(kHeader) + "\n" + Rows(20000, "A-1,2011-03-12,100")));
         for (int i = 0; i < 250 && Leftovers().empty(); ++i) usleep(20000);
@@ -280,7 +280,7 @@ TEST_F(BatchStreamTest, AKilledRunLeavesTheOldOutputWhole)
 
     // Killed outright: the temporary file stays, the output is whole.
     const int err = open("/dev/null", O_WRONLY);
-    const Child c = Start(m_folder.Path(), With(kDefaults, {"-o", "out.csv"}), "", m_folder / "stdout", err);
+    const Running c = Start(m_folder.Path(), With(kDefaults, {"-o", "out.csv"}), "", m_folder / "stdout", err);
     close(err);
     // A large table arrives; the run is killed while it still waits for the rest.
     ASSERT_TRUE(WriteAll(c.in, std::string(kHeader) + "\n" + Rows(200000, "A-1,2011-03-12,100")));
@@ -310,7 +310,7 @@ TEST_F(BatchStreamTest, AKilledRunLeavesTheOldOutputWhole)
 TEST_F(BatchStreamTest, AFilterInAPipe)
 {
     const int err = open("/dev/null", O_WRONLY);
-    const Child c = Start(m_folder.Path(), kDefaults, "", "", err);
+    const Running c = Start(m_folder.Path(), kDefaults, "", "", err);
     close(err);
     // The first row comes out while the input is still open.
     ASSERT_TRUE(WriteAll(c.in, std::string(kHeader) + "\nA-1,2011-03-12,100\n"));
@@ -414,7 +414,7 @@ TEST_F(BatchStreamTest, RowMessagesCappedAndTheSummaryOnATerminal)
     // closing summary.
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-    const Child c = Start(m_folder.Path(), kDefaults, "", m_folder / "stdout", slave);
+    const Running c = Start(m_folder.Path(), kDefaults, "", m_folder / "stdout", slave);
     close(slave);
     ASSERT_TRUE(WriteAll(c.in, std::string(kHeader) + "\n" + Rows(5000, "A-1,2011-03-12,100") + "B,x,1\n"));
     usleep(1300000);
@@ -552,7 +552,7 @@ TEST_F(BatchStreamTest, EveryDayOfEveryYearAgainstAnIndependentCalendar)
     }
     // In and out through pipes: no disk for a few hundred megabytes.
     const int err = open("/dev/null", O_WRONLY);
-    const Child c = Start(m_folder.Path(),
+    const Running c = Start(m_folder.Path(),
                           {"--release", "0001-01-01", "--ratio", "1:0", "--to", "0001-01-01", "--precision", "full"}, "",
                           "", err);
     close(err);
@@ -599,7 +599,7 @@ TEST_F(BatchStreamTest, PeakMemoryStaysFlatOnALargeTable)
     // Two million rows (about 60 MB) on standard input, through a pipe; a
     // reader that held the table would need more than the bound.
     const int err = open("/dev/null", O_WRONLY);
-    const Child c = Start(m_folder.Path(), kDefaults, "", "/dev/null", err);
+    const Running c = Start(m_folder.Path(), kDefaults, "", "/dev/null", err);
     close(err);
     const std::string block = Rows(10000, "S0000001,2011-03-12,100.25");
     ASSERT_TRUE(WriteAll(c.in, std::string(kHeader) + "\n"));

@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr int kW = 640, kH = 422;
-constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF, kGrey = 0xACACAC, kBlue = 0x0000FF, kRed = 0xFF0000;
+constexpr uint32_t kWhite = 0xFFFFFF, kBlue = 0x0000FF, kRed = 0xFF0000;
 
 class ChartTest : public ::testing::Test {
 protected:

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr int kW = 640, kH = 422;
-constexpr uint32_t kBlack = 0x000000, kGrey = 0xACACAC;
-
 class ChartRulesTest : public ::testing::Test {
 protected:
     void SetUp() override
