@@ -24,8 +24,11 @@ public:
 
     static Announcer* Of(QWidget* dialog)
     {
-        for (QObject* child : dialog->children()) {
-            if (auto* a = dynamic_cast<Announcer*>(child)) return a;
+        // Made after the controls whose texts it speaks, so looked for from
+        // the end: every result set would otherwise test every control.
+        const QObjectList& children = dialog->children();
+        for (auto it = children.crbegin(); it != children.crend(); ++it) {
+            if (auto* a = dynamic_cast<Announcer*>(*it)) return a;
         }
         return new Announcer(dialog);
     }
