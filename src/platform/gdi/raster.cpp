@@ -19,17 +19,23 @@ void FillPixels(uint32_t* first, size_t count, uint32_t value)
     if (count >= 64 && value == byte * 0x01010101u) std::memset(first, byte, count * sizeof(uint32_t));
     else std::fill(first, first + count, value);
 }
-// The few pixels of one row a pen pixel or a short span covers: plain
-// stores, without the set-up of a loop made for long runs.
-inline void FillShort(uint32_t* first, int64_t count, uint32_t value)
+// `rows` rows of `count` pixels from `first` on, `stride` pixels apart: a
+// vertical line's or a pen pixel's few columns as plain stores, the width
+// decided once, not per row.
+inline void FillRows(uint32_t* first, size_t stride, int64_t rows, int64_t count, uint32_t value)
 {
     switch (count) {
-    case 4: first[3] = value; [[fallthrough]];
-    case 3: first[2] = value; [[fallthrough]];
-    case 2: first[1] = value; [[fallthrough]];
-    case 1: first[0] = value; [[fallthrough]];
-    case 0: return;
-    default: std::fill(first, first + std::max<int64_t>(count, 0), value);
+    case 1:
+        for (int64_t y = 0; y < rows; ++y, first += stride) first[0] = value;
+        return;
+    case 2:
+        for (int64_t y = 0; y < rows; ++y, first += stride) first[0] = first[1] = value;
+        return;
+    case 3:
+        for (int64_t y = 0; y < rows; ++y, first += stride) first[0] = first[1] = first[2] = value;
+        return;
+    default:
+        for (int64_t y = 0; y < rows; ++y, first += stride) std::fill(first, first + std::max<int64_t>(count, 0), value);
     }
 }
 } // namespace
@@ -146,8 +152,7 @@ void FillDevice(Bitmap& bmp, const RECT& d, int64_t x0, int64_t y0, int64_t x1, 
     uint32_t* row = bmp.Bits() + static_cast<size_t>(y0) * stride;
     const uint32_t value = 0xFF000000u | rgb;
     if (x1 - x0 <= 4) {
-        // A vertical line's few columns down hundreds of rows.
-        for (int64_t y = y0; y < y1; ++y, row += stride) FillShort(row + x0, x1 - x0, value);
+        FillRows(row + x0, stride, y1 - y0, x1 - x0, value);
         return;
     }
     for (int64_t y = y0; y < y1; ++y, row += stride) FillPixels(row + x0, static_cast<size_t>(x1 - x0), value);
@@ -249,6 +254,35 @@ bool ClipSegment(const RECT& c, int margin, double& x0, double& y0, double& x1, 
 
 namespace {
 
+// A dotted pen along one axis as the walks below stamp it: `count` pen
+// pixels at positions from `at` on, `step` apart, each `size` device pixels
+// square with its corner at corner(position) along the axis and `across`
+// across it; dots of `run` pen pixels and gaps as long. A fill per dot or
+// gap, in the walk's order, so a gap still paints over a dot's last rows.
+// Returns the pattern's phase after the last pen pixel.
+template <class Corner>
+int DottedAlongAxis(Bitmap& bmp, const RECT& d, bool vertical, int64_t across, int64_t at, int64_t step, int64_t count,
+                    Corner corner, int64_t size, int64_t run, int phase, uint32_t rgb, const uint32_t* gapRgb)
+{
+    const int64_t period = 2 * run;
+    while (count > 0) {
+        const int64_t into = phase % period;
+        const bool on = into < run;
+        const int64_t n = std::min(count, on ? run - into : period - into);
+        if (on || gapRgb) {
+            const int64_t last = at + step * (n - 1);
+            const int64_t a = corner(std::min(at, last)), b = corner(std::max(at, last)) + size;
+            const uint32_t colour = on ? rgb : *gapRgb;
+            if (vertical) FillDevice(bmp, d, across, a, across + size, b, colour);
+            else FillDevice(bmp, d, a, across, b, across + size, colour);
+        }
+        at += step * n;
+        count -= n;
+        phase = static_cast<int>((phase + n) % period);
+    }
+    return phase;
+}
+
 // Every line at a ratio other than 1. A whole ratio walks the logical pixels
 // and enlarges each, so the picture is the 1x one with every pixel enlarged;
 // a fractional one walks device pixels between the snapped end points, with
@@ -278,7 +312,14 @@ void ScaledLine(Bitmap& bmp, const Grid& g, const RECT& c, const Pen& pen, int64
         }
         return;
     }
-    if (g.whole) {
+    if (g.whole && dotted && (x0 == x1 || y0 == y1)) {
+        // A date marker: runs of logical pixels, each enlarged.
+        const bool vertical = x0 == x1;
+        const int64_t at = vertical ? y0 : x0, end = vertical ? y1 : x1;
+        phase = DottedAlongAxis(bmp, d, vertical, g.Pen((vertical ? x0 : y0) - lo), at, end < at ? -1 : 1,
+                                std::llabs(end - at) + (excludeEnd ? 0 : 1), [&](int64_t v) { return g.Pen(v - lo); },
+                                size, 3, phase, pen.rgb, gapRgb);
+    } else if (g.whole) {
         // Bresenham on logical pixels, as at 1x.
         const int64_t dx = std::llabs(x1 - x0), dy = -std::llabs(y1 - y0);
         const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
@@ -300,19 +341,28 @@ void ScaledLine(Bitmap& bmp, const Grid& g, const RECT& c, const Pen& pen, int64
         int64_t X0 = g.Pen(x0), Y0 = g.Pen(y0);
         const int64_t X1 = g.Pen(x1), Y1 = g.Pen(y1);
         const int64_t shift = g.Pen(x0 - lo) - X0;  // the pen's offset for wide pens
-        const int64_t dx = std::llabs(X1 - X0), dy = -std::llabs(Y1 - Y0);
-        const int sx = X0 < X1 ? 1 : -1, sy = Y0 < Y1 ? 1 : -1;
-        int64_t err = dx + dy;
-        for (;;) {
-            const bool atEnd = X0 == X1 && Y0 == Y1;
-            if (atEnd && excludeEnd) break;
-            if (!dotted || phase % (2 * run) < run) stamp(X0 + shift, Y0 + shift, pen.rgb);
-            else if (gapRgb) stamp(X0 + shift, Y0 + shift, *gapRgb);
-            phase = static_cast<int>((phase + 1) % (2 * run));
-            if (atEnd) break;
-            const int64_t e2 = 2 * err;
-            if (e2 >= dy) { err += dy; X0 += sx; }
-            if (e2 <= dx) { err += dx; Y0 += sy; }
+        if (dotted && (X0 == X1 || Y0 == Y1)) {
+            // Along one axis (a date marker): runs of device pixels.
+            const bool vertical = X0 == X1;
+            const int64_t at = vertical ? Y0 : X0, end = vertical ? Y1 : X1;
+            phase = DottedAlongAxis(bmp, d, vertical, (vertical ? X0 : Y0) + shift, at, end < at ? -1 : 1,
+                                    std::llabs(end - at) + (excludeEnd ? 0 : 1),
+                                    [shift](int64_t v) { return v + shift; }, size, run, phase, pen.rgb, gapRgb);
+        } else {
+            const int64_t dx = std::llabs(X1 - X0), dy = -std::llabs(Y1 - Y0);
+            const int sx = X0 < X1 ? 1 : -1, sy = Y0 < Y1 ? 1 : -1;
+            int64_t err = dx + dy;
+            for (;;) {
+                const bool atEnd = X0 == X1 && Y0 == Y1;
+                if (atEnd && excludeEnd) break;
+                if (!dotted || phase % (2 * run) < run) stamp(X0 + shift, Y0 + shift, pen.rgb);
+                else if (gapRgb) stamp(X0 + shift, Y0 + shift, *gapRgb);
+                phase = static_cast<int>((phase + 1) % (2 * run));
+                if (atEnd) break;
+                const int64_t e2 = 2 * err;
+                if (e2 >= dy) { err += dy; X0 += sx; }
+                if (e2 <= dx) { err += dx; Y0 += sy; }
+            }
         }
     }
     if (dotPhase) *dotPhase = phase;
@@ -440,15 +490,20 @@ void Polyline(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, const P
     const int64_t stride = bmp.Width();
     const uint32_t value = 0xFF000000u | pen.rgb;
     auto fill = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-        uint32_t* row = bits + y0 * stride + x0;
-        for (int64_t y = y0; y < y1; ++y, row += stride) FillShort(row, x1 - x0, value);
+        FillRows(bits + y0 * stride + x0, static_cast<size_t>(stride), y1 - y0, x1 - x0, value);
     };
+    bool fromHeld = columns.Holds(from.x) && rows.Holds(from.y);
     for (int k = 0; k < count; ++k) {
+        // Most points repeat the last one (more points than pixels): a short
+        // loop passes over them.
+        while (k < count && to[k].x == from.x && to[k].y == from.y) ++k;
+        if (k == count) break;
         const POINT p = to[k];
-        if (p.x == from.x && p.y == from.y) continue;
-        if (!columns.Holds(p.x) || !columns.Holds(from.x) || !rows.Holds(p.y) || !rows.Holds(from.y)) {
+        const bool held = columns.Holds(p.x) && rows.Holds(p.y);
+        if (!held || !fromHeld) {
             Line(bmp, clip, pen, from, p, &phase);
             from = p;
+            fromHeld = held;
             continue;
         }
         int64_t X0 = penX[static_cast<size_t>(from.x - c.left)], Y0 = penY[static_cast<size_t>(from.y - c.top)];
