@@ -24,11 +24,11 @@ public:
 
     static Announcer* Of(QWidget* dialog)
     {
-        // Made after the controls whose texts it speaks, so looked for from
-        // the end: every result set would otherwise test every control.
-        const QObjectList& children = dialog->children();
-        for (auto it = children.crbegin(); it != children.crend(); ++it) {
-            if (auto* a = dynamic_cast<Announcer*>(*it)) return a;
+        for (QObject* child : dialog->children()) {
+            // The controls are passed over on a flag: a cast walks a widget's
+            // class tree, and every result set would walk all of them.
+            if (child->isWidgetType()) continue;
+            if (auto* a = dynamic_cast<Announcer*>(child)) return a;
         }
         return new Announcer(dialog);
     }
