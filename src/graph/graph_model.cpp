@@ -99,14 +99,18 @@ void CGraphModel::SetX(int index, double value)
 void CGraphModel::SetY(int series, int index, double value)
 {
     if (index < 0 || index >= m_pointCount) return;
-    auto& buffer = m_y[series];
-    if (!buffer) {
-        buffer = AllocateZeroed(m_pointCount);
-        ++m_dataVersion;
-    }
+    double* const buffer = m_y[series] ? m_y[series].get() : AllocateY(series);
     if (!buffer || Same(buffer[index], value)) return;
     buffer[index] = value;
     ++m_dataVersion;
+}
+
+// Out of SetY's way: it runs for every value of every curve, this once.
+double* CGraphModel::AllocateY(int series)
+{
+    ++m_dataVersion;
+    m_y[series] = AllocateZeroed(m_pointCount);
+    return m_y[series].get();
 }
 
 void CGraphModel::SetY1(int index, double value) { SetY(0, index, value); }

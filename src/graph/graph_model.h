@@ -136,6 +136,7 @@ protected:
 
 private:
     void SetY(int series, int index, double value);
+    [[gnu::cold]] double* AllocateY(int series);
     // Brings m_ranges up to date with the data and the shown series.
     void ScanRanges() const;
 
