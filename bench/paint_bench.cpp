@@ -90,11 +90,13 @@ void BM_Paint_fill(benchmark::State& state)
 }
 BENCHMARK(BM_Paint_fill)->Name("paint/fill");
 
-// The floor: one fill of the off-screen bitmap and one copy of it.
-void BM_Paint_floor(benchmark::State& state)
+// The floor: one fill of the off-screen bitmap and one copy of it, at a
+// screen's ratio.
+void FloorCase(benchmark::State& state, double ratio)
 {
-    Bitmap bitmap(kWidth, kHeight), screen(kWidth, kHeight);
-    const size_t n = static_cast<size_t>(kWidth) * kHeight;
+    const int w = raster::DeviceSize(kWidth, ratio), h = raster::DeviceSize(kHeight, ratio);
+    Bitmap bitmap(w, h), screen(w, h);
+    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
     for (auto _ : state) {
         bitmap.Fill(0xFFFFFF);
         benchmark::DoNotOptimize(bitmap.Bits());
@@ -102,7 +104,21 @@ void BM_Paint_floor(benchmark::State& state)
         benchmark::DoNotOptimize(screen.Bits());
     }
 }
+
+void BM_Paint_floor(benchmark::State& state) { FloorCase(state, 1); }
 BENCHMARK(BM_Paint_floor)->Name("paint/baseline");
+
+// The floor alone against the scale goals above, for reading them: what the
+// memory traffic of a paint costs at 200 % against 100 %, and at 175 %
+// against 200 %, on this machine's caches.
+void BM_Floor_two(benchmark::State& state) { FloorCase(state, 2); }
+BENCHMARK(BM_Floor_two)->Name("floor_2x/fill_and_copy");
+void BM_Floor_one(benchmark::State& state) { FloorCase(state, 1); }
+BENCHMARK(BM_Floor_one)->Name("floor_2x/baseline");
+void BM_Floor_oneSevenFive(benchmark::State& state) { FloorCase(state, 1.75); }
+BENCHMARK(BM_Floor_oneSevenFive)->Name("floor_1.75x/fill_and_copy");
+void BM_Floor_twoAgain(benchmark::State& state) { FloorCase(state, 2); }
+BENCHMARK(BM_Floor_twoAgain)->Name("floor_1.75x/baseline");
 
 } // namespace
 

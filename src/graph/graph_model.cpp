@@ -1,5 +1,7 @@
 #include "graph/graph_model.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -21,6 +23,9 @@ void CopyTitle(char (&dst)[64], const char* text)
     std::memcpy(dst, text, len);
     dst[len] = '\0';
 }
+
+// Bit for bit: a NaN equals itself, -0.0 differs from 0.0.
+bool Same(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
 // Of an earlier value a and a later value b, the one the scan keeps: the
 // later one on ties (so -0.0 and 0.0 come out as a plain scan leaves them),
@@ -60,7 +65,8 @@ void CGraphModel::SetPointCount(int n)
 {
     if (n < 0) n = 0;
     if (n > m_pointCount) FreeData();
-    if (n > 0) {
+    if (n > 0 && (!m_x || !m_y[0])) {
+        ++m_dataVersion;
         if (!m_x) m_x = AllocateZeroed(n);
         if (!m_y[0]) m_y[0] = AllocateZeroed(n);
         if (!m_x || !m_y[0]) {
@@ -68,11 +74,13 @@ void CGraphModel::SetPointCount(int n)
             return;
         }
     }
+    if (n != m_pointCount) ++m_dataVersion;
     m_pointCount = n;
 }
 
 void CGraphModel::FreeData()
 {
+    ++m_dataVersion;
     m_x.reset();
     for (auto& y : m_y) y.reset();
     m_pointCount = 0;
@@ -81,16 +89,28 @@ void CGraphModel::FreeData()
 void CGraphModel::SetX(int index, double value)
 {
     if (index < 0 || index >= m_pointCount || !m_x) return;
+    // The same value again (a calculation that moved only the markers)
+    // leaves the mapped curves valid.
+    if (Same(m_x[index], value)) return;
     m_x[index] = value;
+    ++m_dataVersion;
 }
 
 void CGraphModel::SetY(int series, int index, double value)
 {
     if (index < 0 || index >= m_pointCount) return;
-    auto& buffer = m_y[series];
-    if (!buffer) buffer = AllocateZeroed(m_pointCount);
-    if (!buffer) return;
+    double* const buffer = m_y[series] ? m_y[series].get() : AllocateY(series);
+    if (!buffer || Same(buffer[index], value)) return;
     buffer[index] = value;
+    ++m_dataVersion;
+}
+
+// Out of SetY's way: it runs for every value of every curve, this once.
+double* CGraphModel::AllocateY(int series)
+{
+    ++m_dataVersion;
+    m_y[series] = AllocateZeroed(m_pointCount);
+    return m_y[series].get();
 }
 
 void CGraphModel::SetY1(int index, double value) { SetY(0, index, value); }
@@ -144,23 +164,34 @@ void CGraphModel::SetPointMarks(BOOL on) { m_showPointMarks = on; }
 
 void CGraphModel::GetXDataRange(double* min, double* max) const
 {
-    double lo = kScanStartMin;
-    double hi = kScanStartMax;
-    if (m_x) FoldRange(m_x.get(), m_pointCount, &lo, &hi);
-    *min = lo;
-    *max = hi;
+    ScanRanges();
+    *min = m_ranges.xMin;
+    *max = m_ranges.xMax;
 }
 
 void CGraphModel::GetYDataRange(double* min, double* max) const
 {
-    double lo = kScanStartMin;
-    double hi = kScanStartMax;
+    ScanRanges();
+    *min = m_ranges.yMin;
+    *max = m_ranges.yMax;
+}
+
+void CGraphModel::ScanRanges() const
+{
+    RangeCache& r = m_ranges;
+    bool same = r.valid && r.dataVersion == m_dataVersion;
+    for (int k = 0; k < kSeriesCount; ++k) same = same && r.visible[k] == m_seriesVisible[k];
+    if (same) return;
+    r.valid = true;
+    r.dataVersion = m_dataVersion;
+    r.xMin = r.yMin = kScanStartMin;
+    r.xMax = r.yMax = kScanStartMax;
+    if (m_x) FoldRange(m_x.get(), m_pointCount, &r.xMin, &r.xMax);
     for (int k = 0; k < kSeriesCount; ++k) {
+        r.visible[k] = m_seriesVisible[k];
         if (!m_y[k] || !m_seriesVisible[k]) continue;
-        FoldRange(m_y[k].get(), m_pointCount, &lo, &hi);
+        FoldRange(m_y[k].get(), m_pointCount, &r.yMin, &r.yMax);
     }
-    *min = lo;
-    *max = hi;
 }
 
 void CGraphModel::Rescale(BOOL autoRange)
@@ -217,6 +248,43 @@ void CGraphModel::UpdateLayout(const RECT& client)
     if (m_xMax - m_xMin != 0) m_xScale = w / (m_xMax - m_xMin);
     if (m_yMax - m_yMin != 0) m_yScale = h / (m_yMax - m_yMin);
     else m_yScale = 1.0;
+}
+
+const std::vector<POINT>& CGraphModel::CurvePixels(int series)
+{
+    const PixelMap map = Mapping();
+    CurveCache& c = m_curves;
+    bool same = c.valid && c.dataVersion == m_dataVersion && c.map.originX == map.originX &&
+                c.map.originY == map.originY && Same(c.map.xMin, map.xMin) && Same(c.map.yMin, map.yMin) &&
+                Same(c.map.xScale, map.xScale) && Same(c.map.yScale, map.yScale) && Same(c.xMax, m_xMax);
+    for (int i = 0; i < kSeriesCount; ++i) same = same && c.visible[i] == m_seriesVisible[i];
+    if (!same) {
+        c.valid = true;
+        c.dataVersion = m_dataVersion;
+        c.map = map;
+        c.xMax = m_xMax;
+        // The points inside the x range; their columns serve every series.
+        c.inRange.clear();
+        c.columns.clear();
+        if (m_x) {
+            const double* const x = m_x.get();
+            const double xMax = m_xMax;
+            for (int j = 0; j < m_pointCount; ++j)
+                if (map.xMin <= x[j] && x[j] <= xMax) c.inRange.push_back(j);
+            c.columns.reserve(c.inRange.size());
+            for (const int j : c.inRange) c.columns.push_back(map.X(x[j]));
+        }
+        for (int i = 0; i < kSeriesCount; ++i) {
+            c.visible[i] = m_seriesVisible[i];
+            std::vector<POINT>& points = c.points[i];
+            points.clear();
+            if (!m_seriesVisible[i] || !m_y[i]) continue;
+            points.reserve(c.inRange.size());
+            const double* const y = m_y[i].get();
+            for (size_t k = 0; k < c.inRange.size(); ++k) points.push_back({c.columns[k], map.Y(y[c.inRange[k]])});
+        }
+    }
+    return c.points[series];
 }
 
 CGraphModel::Readout CGraphModel::Read() const

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "calc/saturate.h"
 #include "platform/gdi/gdi_types.h"
@@ -72,6 +73,10 @@ public:
         }
     };
     PixelMap Mapping() const { return {m_origin.x, m_origin.y, m_xMin, m_yMin, m_xScale, m_yScale}; }
+    // Each shown series' points inside the x range in client pixels under the
+    // last layout (empty for a hidden or absent series). Mapped again only
+    // when the data, the ranges, the layout or the shown series changed.
+    const std::vector<POINT>& CurvePixels(int series);
     POINT DataToPixel(double x, double y) const
     {
         const PixelMap map = Mapping();
@@ -131,6 +136,30 @@ protected:
 
 private:
     void SetY(int series, int index, double value);
+    [[gnu::cold]] double* AllocateY(int series);
+    // Brings m_ranges up to date with the data and the shown series.
+    void ScanRanges() const;
+
+    // Counts every change to the buffers or the point count.
+    uint64_t m_dataVersion = 0;
+    // The data ranges of the last scan and what they were scanned from.
+    struct RangeCache {
+        bool valid = false;
+        uint64_t dataVersion = 0;
+        BOOL visible[kSeriesCount] = {};
+        double xMin = 0.0, xMax = 0.0, yMin = 0.0, yMax = 0.0;
+    };
+    mutable RangeCache m_ranges;
+    // CurvePixels' points and what they were mapped from.
+    struct CurveCache {
+        bool valid = false;
+        uint64_t dataVersion = 0;
+        PixelMap map{};
+        double xMax = 0.0;
+        BOOL visible[kSeriesCount] = {};
+        std::vector<POINT> points[kSeriesCount];
+        std::vector<int> inRange, columns;  // kept for their room
+    } m_curves;
 };
 
 // Grid step for a range: the first h in 1, 10, ..., 10^7 with trunc(h * range)

@@ -226,25 +226,12 @@ void CGraphView::DrawGrid(PaintTools& t, Axis axis) const
     }
 }
 
-void CGraphView::DrawCurves(PaintTools& t) const
+void CGraphView::DrawCurves(PaintTools& t)
 {
-    // The points inside the x range; their columns serve every series.
-    const PixelMap map = Mapping();
-    std::vector<int> inRange;
-    if (m_x) {
-        inRange.reserve(static_cast<size_t>(std::max(m_pointCount, 0)));
-        const double* const x = m_x.get();
-        const double xMax = m_xMax;
-        for (int j = 0; j < m_pointCount; ++j)
-            if (map.xMin <= x[j] && x[j] <= xMax) inRange.push_back(j);
-    }
-    std::vector<POINT> points(inRange.size());
-    for (size_t k = 0; k < inRange.size(); ++k) points[k].x = map.X(m_x[inRange[k]]);
     for (int i = 0; i < kSeriesCount; ++i) {
-        if (!m_seriesVisible[i] || !m_y[i] || points.empty()) continue;
+        const std::vector<POINT>& points = CurvePixels(i);
+        if (points.empty()) continue;
         t.mem.SelectObject(&t.seriesPen[i]);
-        const double* const y = m_y[i].get();
-        for (size_t k = 0; k < inRange.size(); ++k) points[k].y = map.Y(y[inRange[k]]);
         t.mem.MoveTo(points[0]);
         if (!m_showPointMarks) {
             t.mem.PolylineTo(points.data() + 1, static_cast<int>(points.size()) - 1);

@@ -42,7 +42,7 @@ private:
     enum class Axis { X, Y };
     void DrawFrameAndTitles(PaintTools& t) const;
     void DrawGrid(PaintTools& t, Axis axis) const;
-    void DrawCurves(PaintTools& t) const;
+    void DrawCurves(PaintTools& t);
     void DrawLegend(PaintTools& t) const;
     void DrawMarkers(PaintTools& t) const;
 };

@@ -373,3 +373,64 @@ TEST(GraphLayout, PixelOffsetsSaturateAtTheInt32Ends)
 }
 
 } // namespace
+
+// The mapped curves and the data ranges are kept from one paint to the next:
+// after any change a model that saw the earlier state answers as a fresh one
+// given only the final state.
+TEST(GraphLayout, KeptCurvesAndRangesFollowEveryChange)
+{
+    struct Case {
+        const char* what;
+        void (*edit)(Probe&);
+    };
+    const Case cases[] = {
+        {"a y value", [](Probe& g) { g.SetY2(3, 0.25); }},
+        {"an x value", [](Probe& g) { g.SetX(7, 3.5); }},
+        {"an x value out of the x range", [](Probe& g) { g.SetX(0, -20.0); }},
+        {"0.0 replaced by -0.0", [](Probe& g) { g.SetY1(0, -0.0); }},
+        {"a NaN", [](Probe& g) { g.SetY1(5, std::nan("")); }},
+        {"a shorter count", [](Probe& g) { g.SetPointCount(6); }},
+        {"a longer count and new data", [](Probe& g) { Fill(g, 16, 0.0, 0.5, 0.75); }},
+        {"a hidden series", [](Probe& g) { g.ShowSeries2(FALSE); }},
+        {"another client rectangle", [](Probe& g) { g.UpdateLayout(RECT{0, 0, 300, 200}); }},
+        {"another y range", [](Probe& g) { g.SetYRange(-1.0, 3.0); g.Rescale(FALSE); g.UpdateLayout(RECT{0, 0, 400, 300}); }},
+        {"the same values again", [](Probe& g) { Fill(g, 12, 0.0, 1.0, 0.5); }},
+    };
+    auto build = [](Probe& g) {
+        Fill(g, 12, 0.0, 1.0, 0.5);
+        for (int i = 0; i < 12; ++i) g.SetY2(i, 0.5 + 0.1 * i);
+        g.SetY1(0, 0.0);
+        g.Rescale(TRUE);
+        g.UpdateLayout(RECT{0, 0, 400, 300});
+    };
+    for (const Case& c : cases) {
+        Probe kept, fresh;
+        build(kept);
+        for (int s = 0; s < 2; ++s) (void)kept.CurvePixels(s);
+        double lo, hi;
+        kept.GetYDataRange(&lo, &hi);
+        build(fresh);
+        c.edit(kept);
+        c.edit(fresh);
+        kept.Rescale(TRUE);
+        fresh.Rescale(TRUE);
+        kept.UpdateLayout(RECT{0, 0, 400, 300});
+        fresh.UpdateLayout(RECT{0, 0, 400, 300});
+        for (int s = 0; s < CGraphModel::kSeriesCount; ++s) {
+            const std::vector<POINT>& a = kept.CurvePixels(s);
+            const std::vector<POINT>& b = fresh.CurvePixels(s);
+            ASSERT_EQ(a.size(), b.size()) << c.what << ", series " << s;
+            for (size_t k = 0; k < a.size(); ++k) {
+                EXPECT_EQ(a[k].x, b[k].x) << c.what << ", series " << s << ", point " << k;
+                EXPECT_EQ(a[k].y, b[k].y) << c.what << ", series " << s << ", point " << k;
+            }
+        }
+        double keptRange[4], freshRange[4];
+        kept.GetXDataRange(&keptRange[0], &keptRange[1]);
+        kept.GetYDataRange(&keptRange[2], &keptRange[3]);
+        fresh.GetXDataRange(&freshRange[0], &freshRange[1]);
+        fresh.GetYDataRange(&freshRange[2], &freshRange[3]);
+        EXPECT_EQ(std::memcmp(keptRange, freshRange, sizeof keptRange), 0) << c.what;
+        EXPECT_EQ(std::signbit(kept.m_y[0][0]), std::signbit(fresh.m_y[0][0])) << c.what;
+    }
+}

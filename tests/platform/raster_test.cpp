@@ -118,6 +118,62 @@ TEST(Raster, DottedPenGapsFollowTheBackgroundMode)
     }
 }
 
+// At a fractional ratio a pen pixel is round(ratio) device pixels square and
+// a dotted pen walks device pixels: the dots, the gaps the opaque mode paints
+// white, and a wide pen's steps, as pictures (at 1.75: 13 x 13 device pixels).
+TEST(Raster, DottedAndWidePensAtAFractionalRatio)
+{
+    const struct {
+        int mode;
+        std::vector<std::string> expected;
+    } rows[] = {
+        {OPAQUE, {"oo#########oo",
+                  "oo#########oo",
+                  "oo#########oo",
+                  "oo##oo#####oo",
+                  "oo##ooooooooo",
+                  "oo..ooooooooo",
+                  "oo..oooooo..o",
+                  "oo..oooo....o",
+                  "oo..oo##...oo",
+                  "oo..#####oooo",
+                  "oo#####oooooo",
+                  "oo###oooooooo",
+                  "ooooooooooooo"}},
+        {TRANSPARENT, {"oo#########oo",
+                       "oo#########oo",
+                       "oo#########oo",
+                       "oo##oo#####oo",
+                       "oo##ooooooooo",
+                       "oo##ooooooooo",
+                       "ooooooooooooo",
+                       "ooooooooooooo",
+                       "oooooo###oooo",
+                       "oooo#####oooo",
+                       "oo#####oooooo",
+                       "oo###oooooooo",
+                       "ooooooooooooo"}},
+    };
+    for (const auto& r : rows) {
+        Bitmap target(13, 13, 0x00FF00);
+        target.SetRatio(1.75);
+        CDC dc(&target);
+        CPen dotted, wide;
+        dotted.CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+        wide.CreatePen(PS_SOLID, 2, RGB(0, 0, 0));
+        dc.SetBkMode(r.mode);
+        dc.SelectObject(&dotted);
+        dc.MoveTo(1, 0);
+        dc.LineTo(1, 7);
+        dc.MoveTo(2, 6);
+        dc.LineTo(7, 3);
+        dc.SelectObject(&wide);
+        dc.MoveTo(3, 0);
+        dc.LineTo(6, 2);
+        EXPECT_EQ(Picture(target), r.expected) << (r.mode == OPAQUE ? "OPAQUE" : "TRANSPARENT");
+    }
+}
+
 TEST(Raster, WidePenCoversTwoRows)
 {
     Bitmap target(6, 5, 0xFFFFFF);

@@ -69,11 +69,22 @@ struct Grid {
     int pixel;   // device pixels across one logical pen pixel: round(ratio), at least 1
     bool whole;  // ratio == pixel
     // Device pixel where the area from logical coordinate v on starts.
-    int64_t Edge(int64_t v) const;
+    int64_t Edge(int64_t v) const
+    {
+        if (whole) return v * pixel;
+        const double e = static_cast<double>(v) * ratio + 0.5;
+        // floor without the library call: this runs for every span of a paint.
+        if (!(e > -0x1p62 && e < 0x1p62)) return FloorFar(e);
+        const int64_t t = static_cast<int64_t>(e);
+        return t - (static_cast<double>(t) > e ? 1 : 0);
+    }
     // First device pixel of the pen pixel at logical v: the pen pixel ends
     // where the logical pixel's area ends, so pixel 0 and the last pixel of
     // a bitmap are drawn whole on its edges.
-    int64_t Pen(int64_t v) const;
+    int64_t Pen(int64_t v) const { return whole ? v * pixel : Edge(v + 1) - pixel; }
+
+private:
+    static int64_t FloorFar(double e);
 };
 Grid GridOf(const Bitmap& bmp);
 // Logical size of a bitmap of `device` pixels at `ratio`, and back.

@@ -19,6 +19,25 @@ void FillPixels(uint32_t* first, size_t count, uint32_t value)
     if (count >= 64 && value == byte * 0x01010101u) std::memset(first, byte, count * sizeof(uint32_t));
     else std::fill(first, first + count, value);
 }
+// `rows` rows of `count` pixels from `first` on, `stride` pixels apart: a
+// vertical line's or a pen pixel's few columns as plain stores, the width
+// decided once, not per row.
+inline void FillRows(uint32_t* first, size_t stride, int64_t rows, int64_t count, uint32_t value)
+{
+    switch (count) {
+    case 1:
+        for (int64_t y = 0; y < rows; ++y, first += stride) first[0] = value;
+        return;
+    case 2:
+        for (int64_t y = 0; y < rows; ++y, first += stride) first[0] = first[1] = value;
+        return;
+    case 3:
+        for (int64_t y = 0; y < rows; ++y, first += stride) first[0] = first[1] = first[2] = value;
+        return;
+    default:
+        for (int64_t y = 0; y < rows; ++y, first += stride) std::fill(first, first + std::max<int64_t>(count, 0), value);
+    }
+}
 } // namespace
 
 Bitmap::Bitmap(int width, int height, uint32_t fill)
@@ -68,20 +87,11 @@ void Bitmap::Fill(uint32_t rgb)
 
 namespace raster {
 
-int64_t Grid::Edge(int64_t v) const
+int64_t Grid::FloorFar(double e)
 {
-    if (whole) return v * pixel;
-    const double e = static_cast<double>(v) * ratio + 0.5;
-    // floor without the library call: this runs for every span of a paint.
-    if (!(std::fabs(e) < 0x1p62)) return static_cast<int64_t>(std::floor(e));
-    const int64_t t = static_cast<int64_t>(e);
-    return t - (static_cast<double>(t) > e ? 1 : 0);
-}
-
-int64_t Grid::Pen(int64_t v) const
-{
-    if (whole) return v * pixel;
-    return Edge(v + 1) - pixel;
+    // Logical coordinates stay within 32 bits and ratios within 16: far from
+    // the ends of 64 bits.
+    return static_cast<int64_t>(std::floor(e));
 }
 
 Grid GridOf(const Bitmap& bmp)
@@ -138,11 +148,61 @@ void FillDevice(Bitmap& bmp, const RECT& d, int64_t x0, int64_t y0, int64_t x1, 
                    static_cast<size_t>(y1 - y0) * static_cast<size_t>(x1), 0xFF000000u | rgb);
         return;
     }
-    for (int64_t y = y0; y < y1; ++y) {
-        uint32_t* row = bmp.Bits() + static_cast<size_t>(y) * static_cast<size_t>(bmp.Width());
-        FillPixels(row + x0, static_cast<size_t>(x1 - x0), 0xFF000000u | rgb);
+    const size_t stride = static_cast<size_t>(bmp.Width());
+    uint32_t* row = bmp.Bits() + static_cast<size_t>(y0) * stride;
+    const uint32_t value = 0xFF000000u | rgb;
+    if (x1 - x0 <= 4) {
+        FillRows(row + x0, stride, y1 - y0, x1 - x0, value);
+        return;
     }
+    for (int64_t y = y0; y < y1; ++y, row += stride) FillPixels(row + x0, static_cast<size_t>(x1 - x0), value);
 }
+
+// Pen pixels stamped one after another, drawn as one fill per run of them in
+// a row or a column with no gap: the same pixels as a fill per stamp, since
+// a run ends before a stamp of another colour and is drawn before it.
+class StampRuns {
+public:
+    StampRuns(Bitmap& bmp, const RECT& deviceClip, int64_t size) : m_bmp(bmp), m_clip(deviceClip), m_size(size) {}
+    ~StampRuns() { Flush(); }
+    StampRuns(const StampRuns&) = delete;
+    StampRuns& operator=(const StampRuns&) = delete;
+
+    // The pen pixel whose top-left device pixel is (x, y).
+    void Add(int64_t x, int64_t y, uint32_t rgb)
+    {
+        if (m_open && rgb == m_rgb) {
+            if (y == m_y0 && y == m_y1 && x >= m_x0 - m_size && x <= m_x1 + m_size) {
+                m_x0 = std::min(m_x0, x);
+                m_x1 = std::max(m_x1, x);
+                return;
+            }
+            if (x == m_x0 && x == m_x1 && y >= m_y0 - m_size && y <= m_y1 + m_size) {
+                m_y0 = std::min(m_y0, y);
+                m_y1 = std::max(m_y1, y);
+                return;
+            }
+        }
+        Flush();
+        m_open = true;
+        m_rgb = rgb;
+        m_x0 = m_x1 = x;
+        m_y0 = m_y1 = y;
+    }
+    void Flush()
+    {
+        if (m_open) FillDevice(m_bmp, m_clip, m_x0, m_y0, m_x1 + m_size, m_y1 + m_size, m_rgb);
+        m_open = false;
+    }
+
+private:
+    Bitmap& m_bmp;
+    const RECT m_clip;
+    const int64_t m_size;
+    bool m_open = false;
+    uint32_t m_rgb = 0;
+    int64_t m_x0 = 0, m_y0 = 0, m_x1 = 0, m_y1 = 0;  // the stamps' top-left corners span these
+};
 
 void Plot(Bitmap& bmp, const RECT& c, int64_t x, int64_t y, uint32_t rgb)
 {
@@ -194,6 +254,35 @@ bool ClipSegment(const RECT& c, int margin, double& x0, double& y0, double& x1, 
 
 namespace {
 
+// A dotted pen along one axis as the walks below stamp it: `count` pen
+// pixels at positions from `at` on, `step` apart, each `size` device pixels
+// square with its corner at corner(position) along the axis and `across`
+// across it; dots of `run` pen pixels and gaps as long. A fill per dot or
+// gap, in the walk's order, so a gap still paints over a dot's last rows.
+// Returns the pattern's phase after the last pen pixel.
+template <class Corner>
+int DottedAlongAxis(Bitmap& bmp, const RECT& d, bool vertical, int64_t across, int64_t at, int64_t step, int64_t count,
+                    Corner corner, int64_t size, int64_t run, int phase, uint32_t rgb, const uint32_t* gapRgb)
+{
+    const int64_t period = 2 * run;
+    while (count > 0) {
+        const int64_t into = phase % period;
+        const bool on = into < run;
+        const int64_t n = std::min(count, on ? run - into : period - into);
+        if (on || gapRgb) {
+            const int64_t last = at + step * (n - 1);
+            const int64_t a = corner(std::min(at, last)), b = corner(std::max(at, last)) + size;
+            const uint32_t colour = on ? rgb : *gapRgb;
+            if (vertical) FillDevice(bmp, d, across, a, across + size, b, colour);
+            else FillDevice(bmp, d, a, across, b, across + size, colour);
+        }
+        at += step * n;
+        count -= n;
+        phase = static_cast<int>((phase + n) % period);
+    }
+    return phase;
+}
+
 // Every line at a ratio other than 1. A whole ratio walks the logical pixels
 // and enlarges each, so the picture is the 1x one with every pixel enlarged;
 // a fractional one walks device pixels between the snapped end points, with
@@ -207,10 +296,8 @@ void ScaledLine(Bitmap& bmp, const Grid& g, const RECT& c, const Pen& pen, int64
     const int64_t lo = pen.width / 2;
     int phase = dotPhase ? *dotPhase : 0;
     const bool dotted = pen.style == PS_DOT;
-    // A pen pixel whose top-left device pixel is (x, y).
-    auto stamp = [&](int64_t x, int64_t y, uint32_t rgb) {
-        FillDevice(bmp, d, x, y, x + size, y + size, rgb);
-    };
+    StampRuns runs(bmp, d, size);
+    auto stamp = [&](int64_t x, int64_t y, uint32_t rgb) { runs.Add(x, y, rgb); };
     if (!dotted && (y0 == y1 || x0 == x1)) {
         // Axis-parallel: one span, its ends widened to whole pen pixels.
         if (x0 == x1 && y0 == y1 && excludeEnd) return;
@@ -225,7 +312,14 @@ void ScaledLine(Bitmap& bmp, const Grid& g, const RECT& c, const Pen& pen, int64
         }
         return;
     }
-    if (g.whole) {
+    if (g.whole && dotted && (x0 == x1 || y0 == y1)) {
+        // A date marker: runs of logical pixels, each enlarged.
+        const bool vertical = x0 == x1;
+        const int64_t at = vertical ? y0 : x0, end = vertical ? y1 : x1;
+        phase = DottedAlongAxis(bmp, d, vertical, g.Pen((vertical ? x0 : y0) - lo), at, end < at ? -1 : 1,
+                                std::llabs(end - at) + (excludeEnd ? 0 : 1), [&](int64_t v) { return g.Pen(v - lo); },
+                                size, 3, phase, pen.rgb, gapRgb);
+    } else if (g.whole) {
         // Bresenham on logical pixels, as at 1x.
         const int64_t dx = std::llabs(x1 - x0), dy = -std::llabs(y1 - y0);
         const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
@@ -247,19 +341,28 @@ void ScaledLine(Bitmap& bmp, const Grid& g, const RECT& c, const Pen& pen, int64
         int64_t X0 = g.Pen(x0), Y0 = g.Pen(y0);
         const int64_t X1 = g.Pen(x1), Y1 = g.Pen(y1);
         const int64_t shift = g.Pen(x0 - lo) - X0;  // the pen's offset for wide pens
-        const int64_t dx = std::llabs(X1 - X0), dy = -std::llabs(Y1 - Y0);
-        const int sx = X0 < X1 ? 1 : -1, sy = Y0 < Y1 ? 1 : -1;
-        int64_t err = dx + dy;
-        for (;;) {
-            const bool atEnd = X0 == X1 && Y0 == Y1;
-            if (atEnd && excludeEnd) break;
-            if (!dotted || phase % (2 * run) < run) stamp(X0 + shift, Y0 + shift, pen.rgb);
-            else if (gapRgb) stamp(X0 + shift, Y0 + shift, *gapRgb);
-            phase = static_cast<int>((phase + 1) % (2 * run));
-            if (atEnd) break;
-            const int64_t e2 = 2 * err;
-            if (e2 >= dy) { err += dy; X0 += sx; }
-            if (e2 <= dx) { err += dx; Y0 += sy; }
+        if (dotted && (X0 == X1 || Y0 == Y1)) {
+            // Along one axis (a date marker): runs of device pixels.
+            const bool vertical = X0 == X1;
+            const int64_t at = vertical ? Y0 : X0, end = vertical ? Y1 : X1;
+            phase = DottedAlongAxis(bmp, d, vertical, (vertical ? X0 : Y0) + shift, at, end < at ? -1 : 1,
+                                    std::llabs(end - at) + (excludeEnd ? 0 : 1),
+                                    [shift](int64_t v) { return v + shift; }, size, run, phase, pen.rgb, gapRgb);
+        } else {
+            const int64_t dx = std::llabs(X1 - X0), dy = -std::llabs(Y1 - Y0);
+            const int sx = X0 < X1 ? 1 : -1, sy = Y0 < Y1 ? 1 : -1;
+            int64_t err = dx + dy;
+            for (;;) {
+                const bool atEnd = X0 == X1 && Y0 == Y1;
+                if (atEnd && excludeEnd) break;
+                if (!dotted || phase % (2 * run) < run) stamp(X0 + shift, Y0 + shift, pen.rgb);
+                else if (gapRgb) stamp(X0 + shift, Y0 + shift, *gapRgb);
+                phase = static_cast<int>((phase + 1) % (2 * run));
+                if (atEnd) break;
+                const int64_t e2 = 2 * err;
+                if (e2 >= dy) { err += dy; X0 += sx; }
+                if (e2 <= dx) { err += dx; Y0 += sy; }
+            }
         }
     }
     if (dotPhase) *dotPhase = phase;
@@ -367,35 +470,43 @@ void Polyline(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, const P
     std::vector<int64_t> penX(static_cast<size_t>(c.right - c.left)), penY(static_cast<size_t>(c.bottom - c.top));
     for (size_t i = 0; i < penX.size(); ++i) penX[i] = g.Pen(c.left + static_cast<int64_t>(i));
     for (size_t i = 0; i < penY.size(); ++i) penY[i] = g.Pen(c.top + static_cast<int64_t>(i));
+    // The columns (rows) whose pen pixels lie inside the device clip: one
+    // run, as pen corners only grow. A segment between two points of that
+    // box needs no test per pixel; any other goes to Line.
+    struct Range {
+        int64_t first, end;
+        bool Holds(int32_t v) const { return static_cast<uint64_t>(int64_t{v} - first) < static_cast<uint64_t>(end - first); }
+    };
+    auto safe = [size](const std::vector<int64_t>& corner, int32_t origin, int64_t lo, int64_t hi) {
+        size_t a = 0, b = corner.size();
+        while (a < b && corner[a] < lo) ++a;
+        while (b > a && corner[b - 1] + size > hi) --b;
+        return Range{origin + static_cast<int64_t>(a), origin + static_cast<int64_t>(b)};
+    };
+    const Range columns = safe(penX, c.left, d.left, d.right), rows = safe(penY, c.top, d.top, d.bottom);
     const int period = static_cast<int>(2 * std::max<int64_t>(1, std::llround(3 * g.ratio)));
     int phase = dotPhase ? *dotPhase : 0;
     uint32_t* const bits = bmp.Bits();
     const int64_t stride = bmp.Width();
     const uint32_t value = 0xFF000000u | pen.rgb;
     auto fill = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-        for (int64_t y = y0; y < y1; ++y) {
-            uint32_t* const row = bits + y * stride;
-            for (int64_t x = x0; x < x1; ++x) row[x] = value;
-        }
+        FillRows(bits + y0 * stride + x0, static_cast<size_t>(stride), y1 - y0, x1 - x0, value);
     };
+    bool fromHeld = columns.Holds(from.x) && rows.Holds(from.y);
     for (int k = 0; k < count; ++k) {
+        // Most points repeat the last one (more points than pixels): a short
+        // loop passes over them.
+        while (k < count && to[k].x == from.x && to[k].y == from.y) ++k;
+        if (k == count) break;
         const POINT p = to[k];
-        if (p.x == from.x && p.y == from.y) continue;
-        const bool inClip = std::min(p.x, from.x) >= c.left && std::max(p.x, from.x) < c.right &&
-                            std::min(p.y, from.y) >= c.top && std::max(p.y, from.y) < c.bottom;
-        if (!inClip) {
+        const bool held = columns.Holds(p.x) && rows.Holds(p.y);
+        if (!held || !fromHeld) {
             Line(bmp, clip, pen, from, p, &phase);
             from = p;
+            fromHeld = held;
             continue;
         }
         int64_t X0 = penX[static_cast<size_t>(from.x - c.left)], Y0 = penY[static_cast<size_t>(from.y - c.top)];
-        const int64_t X1 = penX[static_cast<size_t>(p.x - c.left)], Y1 = penY[static_cast<size_t>(p.y - c.top)];
-        if (std::min(X0, X1) < d.left || std::max(X0, X1) + size > d.right || std::min(Y0, Y1) < d.top ||
-            std::max(Y0, Y1) + size > d.bottom) {
-            Line(bmp, clip, pen, from, p, &phase);
-            from = p;
-            continue;
-        }
         if (from.y == p.y || from.x == p.x) {
             // As Line spans it: between the pen pixels of the first and the
             // last logical pixel drawn; the pattern stays where it was.
@@ -409,6 +520,7 @@ void Polyline(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, const P
             continue;
         }
         // Bresenham on device pixels, the end left out, as Line walks it.
+        const int64_t X1 = penX[static_cast<size_t>(p.x - c.left)], Y1 = penY[static_cast<size_t>(p.y - c.top)];
         const int64_t dx = std::llabs(X1 - X0), dy = -std::llabs(Y1 - Y0);
         const int sx = X0 < X1 ? 1 : -1, sy = Y0 < Y1 ? 1 : -1;
         int64_t err = dx + dy, n = 0;

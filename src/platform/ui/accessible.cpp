@@ -25,6 +25,9 @@ public:
     static Announcer* Of(QWidget* dialog)
     {
         for (QObject* child : dialog->children()) {
+            // The controls are passed over on a flag: a cast walks a widget's
+            // class tree, and every result set would walk all of them.
+            if (child->isWidgetType()) continue;
             if (auto* a = dynamic_cast<Announcer*>(child)) return a;
         }
         return new Announcer(dialog);
