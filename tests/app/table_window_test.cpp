@@ -311,7 +311,15 @@ TEST_F(TableWindowTest, PdfReportHasTheHeaderOnEveryPage)
 {
     CTableWindow& w = OpenTable();
     std::string text;
-    for (int i = 0; i < 150; ++i) text += "S" + std::to_string(i) + "\t2011-06-01\t" + std::to_string(100 + i) + "\n";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on
+    // a literal + a temporary string.
+    for (int i = 0; i < 150; ++i) {
+        text += 'S';
+        text += std::to_string(i);
+        text += "\t2011-06-01\t";
+        text += std::to_string(100 + i);
+        text += '\n';
+    }
     Paste(w, text);
     m_answer = m_folder / "table.pdf";
     w.OnSavePdf();
