@@ -15,6 +15,7 @@ seconds=${FUZZ_SECONDS:-30}
 if [ "${#targets[@]}" -gt "$cores" ]; then
   seconds=$(( (seconds * ${#targets[@]} + cores - 1) / cores ))
 fi
+bash scripts/ninja-folders.sh asan
 [ -f build/asan/CMakeCache.txt ] || cmake --preset asan
 cmake --build --preset asan --target "${targets[@]}"
 export QT_QPA_PLATFORM=offscreen

@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 headless=
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then headless=display; fi
 bash scripts/install-deps.sh build $headless
+bash scripts/ninja-folders.sh release
 cmake --preset release > /dev/null
 cmake --build --preset release
 exe=build/release/src/tovela

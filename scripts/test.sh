@@ -26,6 +26,8 @@ stage() {  # NAME: ends the previous stage with its time, begins the next
   [ -z "$1" ] || echo "== $1"
 }
 
+bash scripts/ninja-folders.sh test asan
+
 stage "test: configure"
 cmake --preset test
 stage "test: build"
