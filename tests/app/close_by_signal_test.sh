@@ -23,10 +23,7 @@ set -m
 exe=$1 root=$2
 failed=0
 source "$3/own_display.sh"
-own_display "$root" || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=$display
-session_display_pid=$display_pid
-trap 'kill $session_display_pid 2> /dev/null' EXIT
+session_on_own_display "$root"
 # The window menu is opened with Shift+F10: openbox keeps Alt+Space for its own.
 openbox > /dev/null 2>&1 &
 sleep 1

@@ -16,9 +16,7 @@ set -m
 exe=$1 root=$2
 failed=0
 source "$3/own_display.sh"
-own_display "$root" || { echo "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=$display
-trap 'kill $display_pid 2> /dev/null' EXIT
+session_on_own_display "$root"
 # A window manager gives the new window the keyboard focus, as on a desktop.
 openbox > /dev/null 2>&1 &
 wm=$!

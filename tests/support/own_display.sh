@@ -17,3 +17,12 @@ own_display() {
   fi
   display=:$(cat "$dir/display")
 }
+
+# session_on_own_display DIR: the calling session's display. DISPLAY points
+# at a server of its own, which goes when the session exits.
+session_on_own_display() {
+  own_display "$1" || { echo "FAIL: Xvfb did not start"; exit 1; }
+  export DISPLAY=$display
+  session_display_pid=$display_pid
+  trap 'kill $session_display_pid 2> /dev/null' EXIT
+}
