@@ -252,6 +252,16 @@ void CGraphModel::UpdateLayout(const RECT& client)
 
 const std::vector<POINT>& CGraphModel::CurvePixels(int series)
 {
+    return MappedCurves().points[series];
+}
+
+const std::vector<POINT>& CGraphModel::CurvePath(int series)
+{
+    return MappedCurves().path[series];
+}
+
+const CGraphModel::CurveCache& CGraphModel::MappedCurves()
+{
     const PixelMap map = Mapping();
     CurveCache& c = m_curves;
     bool same = c.valid && c.dataVersion == m_dataVersion && c.map.originX == map.originX &&
@@ -283,8 +293,14 @@ const std::vector<POINT>& CGraphModel::CurvePixels(int series)
             const double* const y = m_y[i].get();
             for (size_t k = 0; k < c.inRange.size(); ++k) points.push_back({c.columns[k], map.Y(y[c.inRange[k]])});
         }
+        for (int i = 0; i < kSeriesCount; ++i) {
+            std::vector<POINT>& path = c.path[i];
+            path.clear();
+            for (const POINT& p : c.points[i])
+                if (path.empty() || p.x != path.back().x || p.y != path.back().y) path.push_back(p);
+        }
     }
-    return c.points[series];
+    return c;
 }
 
 CGraphModel::Readout CGraphModel::Read() const

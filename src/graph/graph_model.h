@@ -77,6 +77,10 @@ public:
     // last layout (empty for a hidden or absent series). Mapped again only
     // when the data, the ranges, the layout or the shown series changed.
     const std::vector<POINT>& CurvePixels(int series);
+    // The same curve as a line to draw: a point that repeats the one before
+    // it draws nothing, so it is left out (most do, with more points than
+    // pixel columns).
+    const std::vector<POINT>& CurvePath(int series);
     POINT DataToPixel(double x, double y) const
     {
         const PixelMap map = Mapping();
@@ -150,7 +154,7 @@ private:
         double xMin = 0.0, xMax = 0.0, yMin = 0.0, yMax = 0.0;
     };
     mutable RangeCache m_ranges;
-    // CurvePixels' points and what they were mapped from.
+    // CurvePixels' and CurvePath's points and what they were mapped from.
     struct CurveCache {
         bool valid = false;
         uint64_t dataVersion = 0;
@@ -158,8 +162,12 @@ private:
         double xMax = 0.0;
         BOOL visible[kSeriesCount] = {};
         std::vector<POINT> points[kSeriesCount];
+        std::vector<POINT> path[kSeriesCount];
         std::vector<int> inRange, columns;  // kept for their room
     } m_curves;
+    // Brings m_curves up to date with the data, the ranges, the layout and
+    // the shown series.
+    const CurveCache& MappedCurves();
 };
 
 // Grid step for a range: the first h in 1, 10, ..., 10^7 with trunc(h * range)

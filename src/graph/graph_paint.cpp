@@ -229,7 +229,7 @@ void CGraphView::DrawGrid(PaintTools& t, Axis axis) const
 void CGraphView::DrawCurves(PaintTools& t)
 {
     for (int i = 0; i < kSeriesCount; ++i) {
-        const std::vector<POINT>& points = CurvePixels(i);
+        const std::vector<POINT>& points = m_showPointMarks ? CurvePixels(i) : CurvePath(i);
         if (points.empty()) continue;
         t.mem.SelectObject(&t.seriesPen[i]);
         t.mem.MoveTo(points[0]);

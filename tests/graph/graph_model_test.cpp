@@ -395,6 +395,7 @@ TEST(GraphLayout, KeptCurvesAndRangesFollowEveryChange)
         {"another client rectangle", [](Probe& g) { g.UpdateLayout(RECT{0, 0, 300, 200}); }},
         {"another y range", [](Probe& g) { g.SetYRange(-1.0, 3.0); g.Rescale(FALSE); g.UpdateLayout(RECT{0, 0, 400, 300}); }},
         {"the same values again", [](Probe& g) { Fill(g, 12, 0.0, 1.0, 0.5); }},
+        {"more points than pixel columns", [](Probe& g) { Fill(g, 900, 0.0, 0.0125, 0.5); g.SetY1(450, 0.9); }},
     };
     auto build = [](Probe& g) {
         Fill(g, 12, 0.0, 1.0, 0.5);
@@ -406,7 +407,7 @@ TEST(GraphLayout, KeptCurvesAndRangesFollowEveryChange)
     for (const Case& c : cases) {
         Probe kept, fresh;
         build(kept);
-        for (int s = 0; s < 2; ++s) (void)kept.CurvePixels(s);
+        for (int s = 0; s < 2; ++s) (void)kept.CurvePath(s);
         double lo, hi;
         kept.GetYDataRange(&lo, &hi);
         build(fresh);
@@ -417,12 +418,14 @@ TEST(GraphLayout, KeptCurvesAndRangesFollowEveryChange)
         kept.UpdateLayout(RECT{0, 0, 400, 300});
         fresh.UpdateLayout(RECT{0, 0, 400, 300});
         for (int s = 0; s < CGraphModel::kSeriesCount; ++s) {
-            const std::vector<POINT>& a = kept.CurvePixels(s);
-            const std::vector<POINT>& b = fresh.CurvePixels(s);
-            ASSERT_EQ(a.size(), b.size()) << c.what << ", series " << s;
-            for (size_t k = 0; k < a.size(); ++k) {
-                EXPECT_EQ(a[k].x, b[k].x) << c.what << ", series " << s << ", point " << k;
-                EXPECT_EQ(a[k].y, b[k].y) << c.what << ", series " << s << ", point " << k;
+            for (const bool path : {false, true}) {
+                const std::vector<POINT>& a = path ? kept.CurvePath(s) : kept.CurvePixels(s);
+                const std::vector<POINT>& b = path ? fresh.CurvePath(s) : fresh.CurvePixels(s);
+                ASSERT_EQ(a.size(), b.size()) << c.what << ", series " << s << ", path " << path;
+                for (size_t k = 0; k < a.size(); ++k) {
+                    EXPECT_EQ(a[k].x, b[k].x) << c.what << ", series " << s << ", path " << path << ", point " << k;
+                    EXPECT_EQ(a[k].y, b[k].y) << c.what << ", series " << s << ", path " << path << ", point " << k;
+                }
             }
         }
         double keptRange[4], freshRange[4];

@@ -233,6 +233,42 @@ TEST_F(ChartTest, HiddenOrUnbufferedSeriesDrawNothing)
     EXPECT_NE(FindText("137Cs + 134Cs"), nullptr);  // named and visible: still a row
 }
 
+// A curve goes out as its path, without the points that repeat the one
+// before (most of a long span's 2046 do): drawn so, it leaves the pixels
+// that a line to every mapped point leaves, at whole and fractional ratios.
+TEST_F(ChartTest, CurvePathsDrawWhatEveryPointDraws)
+{
+    Feed(0, 1023);
+    (void)Render(1.0);
+    for (int s = 0; s < 2; ++s) {
+        const std::vector<POINT>& every = m_view.CurvePixels(s);
+        const std::vector<POINT>& path = m_view.CurvePath(s);
+        ASSERT_FALSE(path.empty());
+        EXPECT_LT(path.size(), every.size() / 2) << "series " << s;
+        for (const double ratio : {1.0, 1.75, 2.0, 2.5}) {
+            auto draw = [&](const std::vector<POINT>& points, bool asPolyline) {
+                Bitmap out(raster::DeviceSize(kW, ratio), raster::DeviceSize(kH, ratio), 0xFFFFFF);
+                out.SetRatio(ratio);
+                CDC dc(&out);
+                CRgn clip;
+                const RECT all{0, 0, kW, kH};
+                clip.CreateRectRgnIndirect(&all);
+                dc.SelectClipRgn(&clip);
+                CPen pen;
+                pen.CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
+                dc.SelectObject(&pen);
+                dc.MoveTo(points[0]);
+                if (asPolyline) dc.PolylineTo(points.data() + 1, static_cast<int>(points.size()) - 1);
+                else
+                    for (size_t k = 1; k < points.size(); ++k) dc.LineTo(points[k]);
+                dc.SelectClipRgn(nullptr);
+                return std::vector<uint32_t>(out.Bits(), out.Bits() + out.Width() * out.Height());
+            };
+            EXPECT_TRUE(draw(path, true) == draw(every, false)) << "series " << s << ", ratio " << ratio;
+        }
+    }
+}
+
 TEST_F(ChartTest, PointMarksAndPointsOutsideTheXRange)
 {
     m_view.SetPointMarks(TRUE);
