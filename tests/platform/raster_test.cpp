@@ -188,38 +188,45 @@ TEST(Raster, WidePenCoversTwoRows)
 
 // A curve goes out as one PolylineTo: it must leave the pixels, the current
 // position and a dotted pen's pattern exactly as a LineTo to each point does,
-// for repeated points, one-pixel steps, jumps, points outside the clip, and
-// at whole and fractional ratios.
+// for repeated points, one-pixel steps, jumps, points outside the clip, at
+// whole and fractional ratios, and under clips that change between curves.
 TEST(Gdi, PolylineToDrawsWhatLineToDraws)
 {
     const std::vector<POINT> curve = {{2, 2}, {2, 2}, {3, 2}, {4, 3}, {4, 3}, {5, 3}, {9, 8}, {10, 8},
                                       {11, 9}, {12, 9}, {13, 4}, {12, 5}, {11, 6}, {-3, 0}, {0, 1}, {1, 1},
-                                      {1, 2}, {4, 9}, {5, 9}, {6, 8}, {8, 5}, {9, 6}, {9, 6}};
+                                      {1, 2}, {4, 9}, {5, 9}, {6, 8}, {11, 6}, {12, 6}, {13, 6}, {13, 5},
+                                      {12, 5}, {8, 5}, {9, 6}, {9, 6}};
     const struct {
         int style, width;
         double ratio;
-    } pens[] = {{PS_SOLID, 1, 1.0}, {PS_DOT, 1, 1.0},  {PS_SOLID, 2, 1.0},  {PS_SOLID, 1, 2.0},
-                {PS_DOT, 1, 1.5},   {PS_SOLID, 1, 1.25}, {PS_SOLID, 1, 1.5}, {PS_SOLID, 1, 1.75}};
+    } pens[] = {{PS_SOLID, 1, 1.0},  {PS_DOT, 1, 1.0},   {PS_SOLID, 2, 1.0},  {PS_SOLID, 1, 2.0},
+                {PS_DOT, 1, 1.5},    {PS_SOLID, 1, 1.25}, {PS_SOLID, 1, 1.5}, {PS_SOLID, 1, 1.75},
+                {PS_SOLID, 1, 2.25}, {PS_SOLID, 1, 2.6}};
     for (const auto& pen : pens) {
         auto draw = [&](bool asPolyline) {
             // An odd device size: the last logical column and row are cut short.
             Bitmap target(static_cast<int>(12 * pen.ratio) + 1, static_cast<int>(10 * pen.ratio) + 1, 0xFFFFFF);
             target.SetRatio(pen.ratio);
             CDC dc(&target);
-            CRgn clip;
-            const RECT r{1, 1, 13, 9};
-            clip.CreateRectRgnIndirect(&r);
-            dc.SelectClipRgn(&clip);
             CPen p;
             p.CreatePen(pen.style, pen.width, RGB(0, 0, 0));
             dc.SelectObject(&p);
-            dc.MoveTo(curve[0]);
-            if (asPolyline) {
-                dc.PolylineTo(curve.data() + 1, static_cast<int>(curve.size()) - 1);
-            } else {
-                for (size_t k = 1; k < curve.size(); ++k) dc.LineTo(curve[k]);
+            std::vector<std::string> pictures;
+            // The same curve under a clip, then afresh under a smaller one.
+            CRgn clip;
+            for (const RECT& r : {RECT{1, 1, 13, 9}, RECT{3, 2, 12, 9}}) {
+                target.Fill(0xFFFFFF);
+                clip.DeleteObject();
+                clip.CreateRectRgnIndirect(&r);
+                dc.SelectClipRgn(&clip);
+                dc.MoveTo(curve[0]);
+                if (asPolyline) {
+                    dc.PolylineTo(curve.data() + 1, static_cast<int>(curve.size()) - 1);
+                } else {
+                    for (size_t k = 1; k < curve.size(); ++k) dc.LineTo(curve[k]);
+                }
+                for (std::string& row : Picture(target)) pictures.push_back(std::move(row));
             }
-            std::vector<std::string> pictures = Picture(target);
             // Where the curve ends and how far a dotted pattern got show in
             // a dotted line that goes on from there.
             CPen dotted;

@@ -453,6 +453,34 @@ void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, i
     if (dotPhase) *dotPhase = phase;
 }
 
+namespace {
+
+// Pen-pixel corners of a clip's columns and rows at a fractional ratio. A
+// chart draws its curves with one clip and ratio paint after paint, so the
+// last tables are kept (one drawing thread, as for the spare pixels).
+struct PenCorners {
+    double ratio = 0.0;
+    RECT clip{};
+    std::vector<int64_t> x, y;
+};
+
+const PenCorners& PenCornersOf(const Grid& g, const RECT& c)
+{
+    static PenCorners kept;
+    if (kept.ratio == g.ratio && kept.clip.left == c.left && kept.clip.top == c.top && kept.clip.right == c.right &&
+        kept.clip.bottom == c.bottom)
+        return kept;
+    kept.ratio = g.ratio;
+    kept.clip = c;
+    kept.x.resize(static_cast<size_t>(c.right - c.left));
+    kept.y.resize(static_cast<size_t>(c.bottom - c.top));
+    for (size_t i = 0; i < kept.x.size(); ++i) kept.x[i] = g.Pen(c.left + static_cast<int64_t>(i));
+    for (size_t i = 0; i < kept.y.size(); ++i) kept.y[i] = g.Pen(c.top + static_cast<int64_t>(i));
+    return kept;
+}
+
+} // namespace
+
 void Polyline(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, const POINT* to, int count, int* dotPhase)
 {
     const Grid g = GridOf(bmp);
@@ -466,10 +494,9 @@ void Polyline(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, const P
     }
     const RECT d = DeviceClip(bmp, g, c);
     const int64_t size = g.pixel;
-    // Pen-pixel corners of the clip's columns and rows, looked up once.
-    std::vector<int64_t> penX(static_cast<size_t>(c.right - c.left)), penY(static_cast<size_t>(c.bottom - c.top));
-    for (size_t i = 0; i < penX.size(); ++i) penX[i] = g.Pen(c.left + static_cast<int64_t>(i));
-    for (size_t i = 0; i < penY.size(); ++i) penY[i] = g.Pen(c.top + static_cast<int64_t>(i));
+    const PenCorners& corners = PenCornersOf(g, c);
+    const std::vector<int64_t>& penX = corners.x;
+    const std::vector<int64_t>& penY = corners.y;
     // The columns (rows) whose pen pixels lie inside the device clip: one
     // run, as pen corners only grow. A segment between two points of that
     // box needs no test per pixel; any other goes to Line.
@@ -494,8 +521,20 @@ void Polyline(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, const P
     };
     bool fromHeld = columns.Holds(from.x) && rows.Holds(from.y);
     for (int k = 0; k < count; ++k) {
-        // Most points repeat the last one (more points than pixels): a short
-        // loop passes over them.
+        // The curves' usual step, one logical pixel along an axis inside the
+        // box, is the first pen pixel alone and leaves the pattern, as the
+        // span below draws it.
+        const int64_t stepX = int64_t{to[k].x} - from.x, stepY = int64_t{to[k].y} - from.y;
+        if (fromHeld && static_cast<uint64_t>(stepX + 1) <= 2 && static_cast<uint64_t>(stepY + 1) <= 2 &&
+            (stepX == 0) != (stepY == 0) && columns.Holds(to[k].x) && rows.Holds(to[k].y)) {
+            const int64_t X0 = penX[static_cast<size_t>(from.x - c.left)];
+            const int64_t Y0 = penY[static_cast<size_t>(from.y - c.top)];
+            fill(X0, Y0, X0 + size, Y0 + size);
+            from = to[k];
+            continue;
+        }
+        // Points that repeat the last one draw nothing: a short loop passes
+        // over them.
         while (k < count && to[k].x == from.x && to[k].y == from.y) ++k;
         if (k == count) break;
         const POINT p = to[k];
