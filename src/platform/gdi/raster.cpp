@@ -502,7 +502,7 @@ void Polyline(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, const P
     // box needs no test per pixel; any other goes to Line.
     struct Range {
         int64_t first, end;
-        bool Holds(int32_t v) const { return static_cast<uint64_t>(int64_t{v} - first) < static_cast<uint64_t>(end - first); }
+        bool Holds(int64_t v) const { return static_cast<uint64_t>(v - first) < static_cast<uint64_t>(end - first); }
     };
     auto safe = [size](const std::vector<int64_t>& corner, int32_t origin, int64_t lo, int64_t hi) {
         size_t a = 0, b = corner.size();
@@ -519,19 +519,38 @@ void Polyline(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, const P
     auto fill = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
         FillRows(bits + y0 * stride + x0, static_cast<size_t>(stride), y1 - y0, x1 - x0, value);
     };
+    // Most of a curve is steps of one logical pixel along an axis inside the
+    // box: each is the pen pixel it leaves alone and leaves the pattern, as
+    // the span below draws it. Taken in a tight loop from point k on; returns
+    // the first point that is no such step, `from` the last one reached.
+    auto axisSteps = [&](int k, auto&& stamp) {
+        int64_t x = from.x, y = from.y;
+        for (; k < count; ++k) {
+            const int64_t nx = to[k].x, ny = to[k].y, sx = nx - x, sy = ny - y;
+            // Each step -1, 0 or 1, and just one of them odd.
+            if (!(static_cast<uint64_t>(sx + 1) <= 2 && static_cast<uint64_t>(sy + 1) <= 2 && ((sx + sy) & 1) != 0 &&
+                  columns.Holds(nx) && rows.Holds(ny)))
+                break;
+            stamp(penX[static_cast<size_t>(x - c.left)], penY[static_cast<size_t>(y - c.top)]);
+            x = nx;
+            y = ny;
+        }
+        from = {static_cast<int32_t>(x), static_cast<int32_t>(y)};
+        return k;
+    };
+    // Pen pixels two device pixels wide (ratios from 1.5 to 2.5) as two
+    // stores each.
+    auto stampTwo = [&](int64_t X, int64_t Y) {
+        uint32_t* first = bits + Y * stride + X;
+        first[0] = first[1] = value;
+        first[stride] = first[stride + 1] = value;
+    };
+    auto stampAny = [&](int64_t X, int64_t Y) { fill(X, Y, X + size, Y + size); };
     bool fromHeld = columns.Holds(from.x) && rows.Holds(from.y);
     for (int k = 0; k < count; ++k) {
-        // The curves' usual step, one logical pixel along an axis inside the
-        // box, is the first pen pixel alone and leaves the pattern, as the
-        // span below draws it.
-        const int64_t stepX = int64_t{to[k].x} - from.x, stepY = int64_t{to[k].y} - from.y;
-        if (fromHeld && static_cast<uint64_t>(stepX + 1) <= 2 && static_cast<uint64_t>(stepY + 1) <= 2 &&
-            (stepX == 0) != (stepY == 0) && columns.Holds(to[k].x) && rows.Holds(to[k].y)) {
-            const int64_t X0 = penX[static_cast<size_t>(from.x - c.left)];
-            const int64_t Y0 = penY[static_cast<size_t>(from.y - c.top)];
-            fill(X0, Y0, X0 + size, Y0 + size);
-            from = to[k];
-            continue;
+        if (fromHeld) {
+            k = size == 2 ? axisSteps(k, stampTwo) : axisSteps(k, stampAny);
+            if (k == count) break;
         }
         // Points that repeat the last one draw nothing: a short loop passes
         // over them.
