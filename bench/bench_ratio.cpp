@@ -19,6 +19,17 @@ std::map<std::string, double>& Goals()
     return goals;
 }
 
+struct CounterGoal {
+    std::string counter;
+    double maxRatio;
+};
+
+std::map<std::string, CounterGoal>& CounterGoals()
+{
+    static std::map<std::string, CounterGoal> goals;
+    return goals;
+}
+
 // CPU nanoseconds per iteration, whatever unit the benchmark displays in.
 double CpuNanoseconds(const benchmark::BenchmarkReporter::Run& run)
 {
@@ -53,14 +64,30 @@ public:
             s.repetitionCount = r.repetitions;
             if (r.run_type == Run::RT_Iteration) {
                 s.repetitions.push_back(CpuNanoseconds(r));
+                for (const auto& [name, counter] : r.counters) s.counters[name].push_back(counter.value);
             } else if (r.aggregate_name == "median" && r.aggregate_unit == benchmark::kTime) {
                 s.median = CpuNanoseconds(r);
+                for (const auto& [name, counter] : r.counters) s.counterMedians[name] = counter.value;
             }
         }
     }
 
     void PrintRatios() const
     {
+        for (const auto& [key, goal] : CounterGoals()) {
+            const auto sample = samples_.find(key);
+            if (sample == samples_.end()) continue;
+            const Sample& s = sample->second;
+            const auto values = s.counters.find(goal.counter);
+            const auto median = s.counterMedians.find(goal.counter);
+            double ratio = 0;
+            if (values != s.counters.end() && !values->second.empty()) ratio = Median(values->second);
+            else if (median != s.counterMedians.end()) ratio = median->second;
+            else continue;
+            std::printf("%s: median %s %.2f over %lld repetitions, goal <= %.2g: %s\n", key.c_str(),
+                        goal.counter.c_str(), ratio, static_cast<long long>(s.repetitionCount), goal.maxRatio,
+                        ratio <= goal.maxRatio ? "met" : "NOT met");
+        }
         for (const auto& [key, sample] : samples_) {
             const Split& k = sample.name;
             if (k.caseName == "baseline") continue;
@@ -88,6 +115,8 @@ private:
         Split name;
         std::vector<double> repetitions;
         double median = 0; // from the median aggregate, when reported
+        std::map<std::string, std::vector<double>> counters;  // each repetition's
+        std::map<std::string, double> counterMedians;          // from the median aggregate
         int64_t repetitionCount = 0;
     };
     // "<group>/<case>": the function name up to its last '/' and after it.
@@ -120,6 +149,11 @@ bool HasFlag(int argc, char** argv, const char* flag)
 } // namespace
 
 void SetRatioGoal(const char* name, double max_ratio) { Goals()[name] = max_ratio; }
+
+void SetCounterGoal(const char* name, const char* counter, double max_ratio)
+{
+    CounterGoals()[name] = {counter, max_ratio};
+}
 
 int RunBenchmarksWithRatios(int argc, char** argv)
 {

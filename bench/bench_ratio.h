@@ -17,6 +17,12 @@
 // e.g. SetRatioGoal("paint/measured", 3.0). Call before RunBenchmarksWithRatios.
 void SetRatioGoal(const char* name, double max_ratio);
 
+// For a benchmark that measures both sides of a ratio itself, one after the
+// other within each repetition (so both see the same load), and reports it
+// as the counter `counter`: prints the median over the repetitions and
+// whether it is at most max_ratio. Call before RunBenchmarksWithRatios.
+void SetCounterGoal(const char* name, const char* counter, double max_ratio);
+
 // benchmark::Initialize, runs the benchmarks, prints the ratios. Returns 0,
 // or 1 when the command line has unknown arguments.
 int RunBenchmarksWithRatios(int argc, char** argv);

@@ -1,7 +1,7 @@
 // One full paint of the chart at its on-screen size, against the memory
 // traffic no paint can avoid: filling its bitmap once and copying it once;
 // the same paint for a screen at 200 % against the one at 100 %, and at
-// 175 % against 200 %.
+// 175 % against 200 %, both as a whole and per device pixel.
 // The worst case is the largest point count a calculation can give, 2046 (a
 // span of 1023 days); a span of millions of days, where the curves underflow,
 // stands beside it.
@@ -9,7 +9,9 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include "bench_ratio.h"
 #include "calc/calculation.h"
@@ -27,9 +29,9 @@ constexpr double kLongSpanDays = 3.0e6;
 // The chart as the calculation leaves it for a span from the release.
 class Chart {
 public:
-    explicit Chart(double spanDays)
+    explicit Chart(double spanDays, int width = kWidth, int height = kHeight)
     {
-        m_host.resize(kWidth, kHeight);
+        m_host.resize(width, height);
         m_view.SubclassWindow(&m_host);
         SetUpDecayChart(m_view);
         const SamplingPlan plan = PlanSampling(spanDays);
@@ -46,11 +48,11 @@ private:
     int m_points = 0;
 };
 
-void PaintCase(benchmark::State& state, double spanDays, double ratio = 1)
+void PaintCase(benchmark::State& state, double spanDays, double ratio = 1, int width = kWidth, int height = kHeight)
 {
-    Chart chart(spanDays);
+    Chart chart(spanDays, width, height);
     state.counters["points"] = chart.Points();
-    Bitmap screen(raster::DeviceSize(kWidth, ratio), raster::DeviceSize(kHeight, ratio));
+    Bitmap screen(raster::DeviceSize(width, ratio), raster::DeviceSize(height, ratio));
     screen.SetRatio(ratio);
     CDC dc(&screen);
     for (auto _ : state) {
@@ -72,13 +74,53 @@ BENCHMARK(BM_Scale_one)->Name("paint_2x/baseline");
 void BM_Scale_two(benchmark::State& state) { PaintCase(state, kWorstSpanDays, 2); }
 BENCHMARK(BM_Scale_two)->Name("paint_2x/worst_2046_points");
 
-// A screen at 175 %, against the same paint at 200 %: it may cost no more
-// per device pixel, so at most the share of 2x's pixels it has.
+// A screen at 175 %, against the same paint at 200 %. Its fill and copy
+// shrink with the pixels (0.77), its lines only with their length (0.875),
+// and its texts, labels and points not at all, so the whole paint lies above
+// the share of pixels by what those cost: a reading beside the floor's.
 void BM_Scale_oneSevenFive(benchmark::State& state) { PaintCase(state, kWorstSpanDays, 1.75); }
 BENCHMARK(BM_Scale_oneSevenFive)->Name("paint_1.75x/worst_2046_points");
 
 void BM_Scale_twoAgain(benchmark::State& state) { PaintCase(state, kWorstSpanDays, 2); }
 BENCHMARK(BM_Scale_twoAgain)->Name("paint_1.75x/baseline");
+
+// Per device pixel: the chart at 175 % against a chart of the same data at
+// 200 % whose device pixels are as many (980 x 600; 490 x 300 client pixels
+// give the same grid steps and labels). The fractional paint may cost no
+// more than the whole one. The two are painted in turn within each
+// repetition, so both see the same load, and each repetition reports the
+// ratio of their processor times.
+constexpr int kSameDeviceWidth = 490, kSameDeviceHeight = 300;
+
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+void BM_PerPixel(benchmark::State& state)
+{
+    Chart fractional(kWorstSpanDays), whole(kWorstSpanDays, kSameDeviceWidth, kSameDeviceHeight);
+    Bitmap fractionalScreen(raster::DeviceSize(kWidth, 1.75), raster::DeviceSize(kHeight, 1.75));
+    Bitmap wholeScreen(2 * kSameDeviceWidth, 2 * kSameDeviceHeight);
+    fractionalScreen.SetRatio(1.75);
+    wholeScreen.SetRatio(2);
+    CDC fractionalDc(&fractionalScreen), wholeDc(&wholeScreen);
+    double fractionalSeconds = 0, wholeSeconds = 0;
+    for (auto _ : state) {
+        const double t0 = ThreadSeconds();
+        fractional.View().Paint(fractionalDc);
+        benchmark::DoNotOptimize(fractionalScreen.Bits());
+        const double t1 = ThreadSeconds();
+        whole.View().Paint(wholeDc);
+        benchmark::DoNotOptimize(wholeScreen.Bits());
+        fractionalSeconds += t1 - t0;
+        wholeSeconds += ThreadSeconds() - t1;
+    }
+    state.counters["ratio"] = wholeSeconds > 0 ? fractionalSeconds / wholeSeconds : 0.0;
+}
+BENCHMARK(BM_PerPixel)->Name("paint_1.75x_per_device_pixel/paired");
 
 void BM_Paint_fill(benchmark::State& state)
 {
@@ -129,7 +171,11 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     SetRatioGoal("paint/worst_2046_points", 3.0);
     SetRatioGoal("paint_2x/worst_2046_points", 4.5);
-    const double pixels175 = static_cast<double>(raster::DeviceSize(kWidth, 1.75)) * raster::DeviceSize(kHeight, 1.75);
-    SetRatioGoal("paint_1.75x/worst_2046_points", pixels175 / (4.0 * kWidth * kHeight));
+    SetCounterGoal("paint_1.75x_per_device_pixel/paired", "ratio", 1.0);
+    if (raster::DeviceSize(kWidth, 1.75) != 2 * kSameDeviceWidth ||
+        raster::DeviceSize(kHeight, 1.75) != 2 * kSameDeviceHeight) {
+        std::fprintf(stderr, "paint_bench: the per-pixel pair no longer has one device size\n");
+        return 1;
+    }
     return RunBenchmarksWithRatios(argc, argv);
 }
