@@ -85,11 +85,12 @@ void BM_Scale_twoAgain(benchmark::State& state) { PaintCase(state, kWorstSpanDay
 BENCHMARK(BM_Scale_twoAgain)->Name("paint_1.75x/baseline");
 
 // Per device pixel: the chart at 175 % against a chart of the same data at
-// 200 % whose device pixels are as many (980 x 600; 490 x 300 client pixels
-// give the same grid steps and labels). The fractional paint may cost no
-// more than the whole one. The two are painted in turn within each
-// repetition, so both see the same load, and each repetition reports the
-// ratio of their processor times.
+// 200 % whose device pixels are as many (980 x 600). Grid steps and labels
+// follow the data, not the size, so both draw the same ones; the 175 % side
+// has some more path points, the 200 % side larger glyphs. The fractional
+// paint may cost no more than the whole one. The two are painted in turn
+// within each repetition, so both see the same load, and each repetition
+// reports the ratio of their processor times.
 constexpr int kSameDeviceWidth = 490, kSameDeviceHeight = 300;
 
 double ThreadSeconds()
@@ -108,15 +109,18 @@ void BM_PerPixel(benchmark::State& state)
     wholeScreen.SetRatio(2);
     CDC fractionalDc(&fractionalScreen), wholeDc(&wholeScreen);
     double fractionalSeconds = 0, wholeSeconds = 0;
+    auto timed = [](CGraphView& view, CDC& dc, Bitmap& screen) {
+        const double start = ThreadSeconds();
+        view.Paint(dc);
+        benchmark::DoNotOptimize(screen.Bits());
+        return ThreadSeconds() - start;
+    };
+    bool fractionalFirst = true;  // each goes first every other time
     for (auto _ : state) {
-        const double t0 = ThreadSeconds();
-        fractional.View().Paint(fractionalDc);
-        benchmark::DoNotOptimize(fractionalScreen.Bits());
-        const double t1 = ThreadSeconds();
-        whole.View().Paint(wholeDc);
-        benchmark::DoNotOptimize(wholeScreen.Bits());
-        fractionalSeconds += t1 - t0;
-        wholeSeconds += ThreadSeconds() - t1;
+        if (fractionalFirst) fractionalSeconds += timed(fractional.View(), fractionalDc, fractionalScreen);
+        wholeSeconds += timed(whole.View(), wholeDc, wholeScreen);
+        if (!fractionalFirst) fractionalSeconds += timed(fractional.View(), fractionalDc, fractionalScreen);
+        fractionalFirst = !fractionalFirst;
     }
     state.counters["ratio"] = wholeSeconds > 0 ? fractionalSeconds / wholeSeconds : 0.0;
 }

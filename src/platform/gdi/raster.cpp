@@ -470,12 +470,14 @@ const PenCorners& PenCornersOf(const Grid& g, const RECT& c)
     if (kept.ratio == g.ratio && kept.clip.left == c.left && kept.clip.top == c.top && kept.clip.right == c.right &&
         kept.clip.bottom == c.bottom)
         return kept;
-    kept.ratio = g.ratio;
-    kept.clip = c;
+    // The key last: tables that failed to grow are never taken for this clip.
+    kept.ratio = 0.0;
     kept.x.resize(static_cast<size_t>(c.right - c.left));
     kept.y.resize(static_cast<size_t>(c.bottom - c.top));
     for (size_t i = 0; i < kept.x.size(); ++i) kept.x[i] = g.Pen(c.left + static_cast<int64_t>(i));
     for (size_t i = 0; i < kept.y.size(); ++i) kept.y[i] = g.Pen(c.top + static_cast<int64_t>(i));
+    kept.ratio = g.ratio;
+    kept.clip = c;
     return kept;
 }
 
@@ -538,7 +540,7 @@ void Polyline(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, const P
         from = {static_cast<int32_t>(x), static_cast<int32_t>(y)};
         return k;
     };
-    // Pen pixels two device pixels wide (ratios from 1.5 to 2.5) as two
+    // Pen pixels two device pixels wide (ratios from 1.5 up to 2.5) as two
     // stores each.
     auto stampTwo = [&](int64_t X, int64_t Y) {
         uint32_t* first = bits + Y * stride + X;
