@@ -80,10 +80,10 @@ public:
             const Sample& s = sample->second;
             const auto values = s.counters.find(goal.counter);
             const auto median = s.counterMedians.find(goal.counter);
-            double ratio = 0;
-            if (values != s.counters.end() && !values->second.empty()) ratio = Median(values->second);
-            else if (median != s.counterMedians.end()) ratio = median->second;
-            else continue;
+            if (median == s.counterMedians.end() && values == s.counters.end()) continue;
+            static const std::vector<double> none;
+            const double ratio = MedianOr(values == s.counters.end() ? none : values->second,
+                                          median == s.counterMedians.end() ? 0.0 : median->second);
             std::printf("%s: median %s %.2f over %lld repetitions, goal <= %.2g: %s\n", key.c_str(),
                         goal.counter.c_str(), ratio, static_cast<long long>(s.repetitionCount), goal.maxRatio,
                         ratio <= goal.maxRatio ? "met" : "NOT met");
@@ -128,11 +128,13 @@ private:
         return {name.substr(0, slash), name.substr(slash + 1), run.run_name.args};
     }
 
-    static double MedianOf(const Sample& s)
+    // The median of each repetition's value when they were reported, else
+    // the median aggregate's.
+    static double MedianOr(const std::vector<double>& each, double aggregate)
     {
-        if (!s.repetitions.empty()) return Median(s.repetitions);
-        return s.median;
+        return each.empty() ? aggregate : Median(each);
     }
+    static double MedianOf(const Sample& s) { return MedianOr(s.repetitions, s.median); }
 
     std::map<std::string, Sample> samples_;
 };

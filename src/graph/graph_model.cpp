@@ -287,17 +287,17 @@ const CGraphModel::CurveCache& CGraphModel::MappedCurves()
         for (int i = 0; i < kSeriesCount; ++i) {
             c.visible[i] = m_seriesVisible[i];
             std::vector<POINT>& points = c.points[i];
+            std::vector<POINT>& path = c.path[i];
             points.clear();
+            path.clear();
             if (!m_seriesVisible[i] || !m_y[i]) continue;
             points.reserve(c.inRange.size());
             const double* const y = m_y[i].get();
-            for (size_t k = 0; k < c.inRange.size(); ++k) points.push_back({c.columns[k], map.Y(y[c.inRange[k]])});
-        }
-        for (int i = 0; i < kSeriesCount; ++i) {
-            std::vector<POINT>& path = c.path[i];
-            path.clear();
-            for (const POINT& p : c.points[i])
+            for (size_t k = 0; k < c.inRange.size(); ++k) {
+                const POINT p{c.columns[k], map.Y(y[c.inRange[k]])};
+                points.push_back(p);
                 if (path.empty() || p.x != path.back().x || p.y != path.back().y) path.push_back(p);
+            }
         }
     }
     return c;

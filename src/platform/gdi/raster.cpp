@@ -585,7 +585,7 @@ void Polyline(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, const P
         const int sx = X0 < X1 ? 1 : -1, sy = Y0 < Y1 ? 1 : -1;
         int64_t err = dx + dy, n = 0;
         while (X0 != X1 || Y0 != Y1) {
-            fill(X0, Y0, X0 + size, Y0 + size);
+            stampAny(X0, Y0);
             ++n;
             const int64_t e2 = 2 * err;
             if (e2 >= dy) { err += dy; X0 += sx; }
