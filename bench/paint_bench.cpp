@@ -1,7 +1,8 @@
 // One full paint of the chart at its on-screen size, against the memory
 // traffic no paint can avoid: filling its bitmap once and copying it once;
 // the same paint for a screen at 200 % against the one at 100 %, and at
-// 175 % against 200 %, both as a whole and per device pixel.
+// 175 % against 200 % per device pixel, each pair painted in turn; each
+// scale on its own as a reading.
 // The worst case is the largest point count a calculation can give, 2046 (a
 // span of 1023 days); a span of millions of days, where the curves underflow,
 // stands beside it.
@@ -26,11 +27,15 @@ constexpr int kWidth = 560, kHeight = 343;
 constexpr double kWorstSpanDays = 1023.0;
 constexpr double kLongSpanDays = 3.0e6;
 
-// The chart as the calculation leaves it for a span from the release.
-class Chart {
+// The chart as the calculation leaves it for a span from the release, on a
+// screen at `ratio`, and the screen bitmap it paints onto.
+class Screen {
 public:
-    explicit Chart(double spanDays, int width = kWidth, int height = kHeight)
+    explicit Screen(double spanDays, double ratio = 1, int width = kWidth, int height = kHeight)
+        : m_bitmap(raster::DeviceSize(width, ratio), raster::DeviceSize(height, ratio))
     {
+        m_bitmap.SetRatio(ratio);
+        m_dc.SetDevicePixelRatio(ratio);
         m_host.resize(width, height);
         m_view.SubclassWindow(&m_host);
         SetUpDecayChart(m_view);
@@ -39,26 +44,32 @@ public:
         MarkDatesAndRescale(m_view, spanDays * 0.3, spanDays);
         m_points = plan.pointCount;
     }
-    CGraphView& View() { return m_view; }
     int Points() const { return m_points; }
+
+    void Paint()
+    {
+        m_view.Paint(m_dc);
+        benchmark::DoNotOptimize(m_bitmap.Bits());
+    }
+
+    // One paint to bring its bitmaps back into the caches (and the spare
+    // pixel buffer to its size), then `paints` timed ones: each side of a
+    // pair is measured as a window repainting at its own size would be.
+    double TimedPaints(int paints);
 
 private:
     HostWidget m_host{nullptr, true};
     CGraphView m_view;
+    Bitmap m_bitmap;
+    CDC m_dc{&m_bitmap};
     int m_points = 0;
 };
 
-void PaintCase(benchmark::State& state, double spanDays, double ratio = 1, int width = kWidth, int height = kHeight)
+void PaintCase(benchmark::State& state, double spanDays, double ratio = 1)
 {
-    Chart chart(spanDays, width, height);
-    state.counters["points"] = chart.Points();
-    Bitmap screen(raster::DeviceSize(width, ratio), raster::DeviceSize(height, ratio));
-    screen.SetRatio(ratio);
-    CDC dc(&screen);
-    for (auto _ : state) {
-        chart.View().Paint(dc);
-        benchmark::DoNotOptimize(screen.Bits());
-    }
+    Screen screen(spanDays, ratio);
+    state.counters["points"] = screen.Points();
+    for (auto _ : state) screen.Paint();
 }
 
 void BM_Paint_worst(benchmark::State& state) { PaintCase(state, kWorstSpanDays); }
@@ -67,7 +78,9 @@ BENCHMARK(BM_Paint_worst)->Name("paint/worst_2046_points");
 void BM_Paint_longSpan(benchmark::State& state) { PaintCase(state, kLongSpanDays); }
 BENCHMARK(BM_Paint_longSpan)->Name("paint/long_span");
 
-// A screen at 200 %: four times the pixels, against the same paint at 100 %.
+// A screen at 200 %: four times the pixels, against the same paint at 100 %,
+// each measured on its own: a reading beside the floor's (the goal is held
+// by the pair below, measured in turn).
 void BM_Scale_one(benchmark::State& state) { PaintCase(state, kWorstSpanDays, 1); }
 BENCHMARK(BM_Scale_one)->Name("paint_2x/baseline");
 
@@ -84,15 +97,6 @@ BENCHMARK(BM_Scale_oneSevenFive)->Name("paint_1.75x/worst_2046_points");
 void BM_Scale_twoAgain(benchmark::State& state) { PaintCase(state, kWorstSpanDays, 2); }
 BENCHMARK(BM_Scale_twoAgain)->Name("paint_1.75x/baseline");
 
-// Per device pixel: the chart at 175 % against a chart of the same data at
-// 200 % whose device pixels are as many (980 x 600). Grid steps and labels
-// follow the data, not the size, so both draw the same ones; the 175 % side
-// has some more path points, the 200 % side larger glyphs. The fractional
-// paint may cost no more than the whole one. The two are painted in turn
-// within each repetition, so both see the same load, and each repetition
-// reports the ratio of their processor times.
-constexpr int kSameDeviceWidth = 490, kSameDeviceHeight = 300;
-
 double ThreadSeconds()
 {
     timespec t{};
@@ -100,29 +104,55 @@ double ThreadSeconds()
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
+double Screen::TimedPaints(int paints)
+{
+    Paint();
+    const double start = ThreadSeconds();
+    for (int i = 0; i < paints; ++i) Paint();
+    return ThreadSeconds() - start;
+}
+
+// The two sides painted in turn within each repetition, each going first
+// every other time, so that both see the same load; the repetition reports
+// the ratio of their processor times as the counter "ratio", beside each
+// side's microseconds per paint.
+void PairedCase(benchmark::State& state, Screen& measured, Screen& against)
+{
+    constexpr int kPaints = 4;
+    double measuredSeconds = 0, againstSeconds = 0;
+    bool measuredFirst = true;
+    for (auto _ : state) {
+        if (measuredFirst) measuredSeconds += measured.TimedPaints(kPaints);
+        againstSeconds += against.TimedPaints(kPaints);
+        if (!measuredFirst) measuredSeconds += measured.TimedPaints(kPaints);
+        measuredFirst = !measuredFirst;
+    }
+    state.counters["ratio"] = againstSeconds > 0 ? measuredSeconds / againstSeconds : 0.0;
+    const double paints = static_cast<double>(state.iterations()) * kPaints;
+    state.counters["us_measured"] = 1e6 * measuredSeconds / paints;
+    state.counters["us_against"] = 1e6 * againstSeconds / paints;
+}
+
+// A screen at 200 % against one at 100 %, the chart at the same size: four
+// times the pixels.
+void BM_Scale_paired(benchmark::State& state)
+{
+    Screen two(kWorstSpanDays, 2), one(kWorstSpanDays, 1);
+    PairedCase(state, two, one);
+}
+BENCHMARK(BM_Scale_paired)->Name("paint_2x_against_1x/paired");
+
+// Per device pixel: the chart at 175 % against a chart of the same data at
+// 200 % whose device pixels are as many (980 x 600). Grid steps and labels
+// follow the data, not the size, so both draw the same ones; the 175 % side
+// has some more path points, the 200 % side larger glyphs. The fractional
+// paint may cost no more than the whole one.
+constexpr int kSameDeviceWidth = 490, kSameDeviceHeight = 300;
+
 void BM_PerPixel(benchmark::State& state)
 {
-    Chart fractional(kWorstSpanDays), whole(kWorstSpanDays, kSameDeviceWidth, kSameDeviceHeight);
-    Bitmap fractionalScreen(raster::DeviceSize(kWidth, 1.75), raster::DeviceSize(kHeight, 1.75));
-    Bitmap wholeScreen(2 * kSameDeviceWidth, 2 * kSameDeviceHeight);
-    fractionalScreen.SetRatio(1.75);
-    wholeScreen.SetRatio(2);
-    CDC fractionalDc(&fractionalScreen), wholeDc(&wholeScreen);
-    double fractionalSeconds = 0, wholeSeconds = 0;
-    auto timed = [](CGraphView& view, CDC& dc, Bitmap& screen) {
-        const double start = ThreadSeconds();
-        view.Paint(dc);
-        benchmark::DoNotOptimize(screen.Bits());
-        return ThreadSeconds() - start;
-    };
-    bool fractionalFirst = true;  // each goes first every other time
-    for (auto _ : state) {
-        if (fractionalFirst) fractionalSeconds += timed(fractional.View(), fractionalDc, fractionalScreen);
-        wholeSeconds += timed(whole.View(), wholeDc, wholeScreen);
-        if (!fractionalFirst) fractionalSeconds += timed(fractional.View(), fractionalDc, fractionalScreen);
-        fractionalFirst = !fractionalFirst;
-    }
-    state.counters["ratio"] = wholeSeconds > 0 ? fractionalSeconds / wholeSeconds : 0.0;
+    Screen fractional(kWorstSpanDays, 1.75), whole(kWorstSpanDays, 2, kSameDeviceWidth, kSameDeviceHeight);
+    PairedCase(state, fractional, whole);
 }
 BENCHMARK(BM_PerPixel)->Name("paint_1.75x_per_device_pixel/paired");
 
@@ -174,7 +204,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     SetRatioGoal("paint/worst_2046_points", 3.0);
-    SetRatioGoal("paint_2x/worst_2046_points", 4.5);
+    SetCounterGoal("paint_2x_against_1x/paired", "ratio", 4.5);
     SetCounterGoal("paint_1.75x_per_device_pixel/paired", "ratio", 1.0);
     if (raster::DeviceSize(kWidth, 1.75) != 2 * kSameDeviceWidth ||
         raster::DeviceSize(kHeight, 1.75) != 2 * kSameDeviceHeight) {
