@@ -1,6 +1,7 @@
 #include "bench_ratio.h"
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -139,6 +140,21 @@ private:
     std::map<std::string, Sample> samples_;
 };
 
+double ThreadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+double TimedTurn(const TurnSide& side, int repeats)
+{
+    if (side.warmUp) side.warmUp();
+    const double start = ThreadSeconds();
+    for (int i = 0; i < repeats; ++i) side.work();
+    return ThreadSeconds() - start;
+}
+
 bool HasFlag(int argc, char** argv, const char* flag)
 {
     const size_t n = std::strlen(flag);
@@ -155,6 +171,24 @@ void SetRatioGoal(const char* name, double max_ratio) { Goals()[name] = max_rati
 void SetCounterGoal(const char* name, const char* counter, double max_ratio)
 {
     CounterGoals()[name] = {counter, max_ratio};
+}
+
+void MeasureInTurn(benchmark::State& state, const TurnSide& measured, const TurnSide& against, int repeats)
+{
+    double measuredSeconds = 0, againstSeconds = 0;
+    bool measuredFirst = true;
+    for (auto _ : state) {
+        if (measuredFirst) measuredSeconds += TimedTurn(measured, repeats);
+        againstSeconds += TimedTurn(against, repeats);
+        if (!measuredFirst) measuredSeconds += TimedTurn(measured, repeats);
+        measuredFirst = !measuredFirst;
+    }
+    state.counters["ratio"] = againstSeconds > 0 ? measuredSeconds / againstSeconds : 0.0;
+    const double calls = static_cast<double>(state.iterations()) * repeats;
+    if (calls > 0) {
+        state.counters["us_measured"] = 1e6 * measuredSeconds / calls;
+        state.counters["us_against"] = 1e6 * againstSeconds / calls;
+    }
 }
 
 int RunBenchmarksWithRatios(int argc, char** argv)

@@ -12,7 +12,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "bench_ratio.h"
 #include "calc/calculation.h"
@@ -51,11 +50,6 @@ public:
         m_view.Paint(m_dc);
         benchmark::DoNotOptimize(m_bitmap.Bits());
     }
-
-    // One paint to bring its bitmaps back into the caches (and the spare
-    // pixel buffer to its size), then `paints` timed ones: each side of a
-    // pair is measured as a window repainting at its own size would be.
-    double TimedPaints(int paints);
 
 private:
     HostWidget m_host{nullptr, true};
@@ -97,40 +91,15 @@ BENCHMARK(BM_Scale_oneSevenFive)->Name("paint_1.75x/worst_2046_points");
 void BM_Scale_twoAgain(benchmark::State& state) { PaintCase(state, kWorstSpanDays, 2); }
 BENCHMARK(BM_Scale_twoAgain)->Name("paint_1.75x/baseline");
 
-double ThreadSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-double Screen::TimedPaints(int paints)
-{
-    Paint();
-    const double start = ThreadSeconds();
-    for (int i = 0; i < paints; ++i) Paint();
-    return ThreadSeconds() - start;
-}
-
-// The two sides painted in turn within each repetition, each going first
-// every other time, so that both see the same load; the repetition reports
-// the ratio of their processor times as the counter "ratio", beside each
-// side's microseconds per paint.
+// Each side of a pair painted four times a turn, after one untimed paint
+// that brings its bitmaps back into the caches (and the spare pixel buffer
+// to its size): each is measured as a window repainting at its own size.
 void PairedCase(benchmark::State& state, Screen& measured, Screen& against)
 {
-    constexpr int kPaints = 4;
-    double measuredSeconds = 0, againstSeconds = 0;
-    bool measuredFirst = true;
-    for (auto _ : state) {
-        if (measuredFirst) measuredSeconds += measured.TimedPaints(kPaints);
-        againstSeconds += against.TimedPaints(kPaints);
-        if (!measuredFirst) measuredSeconds += measured.TimedPaints(kPaints);
-        measuredFirst = !measuredFirst;
-    }
-    state.counters["ratio"] = againstSeconds > 0 ? measuredSeconds / againstSeconds : 0.0;
-    const double paints = static_cast<double>(state.iterations()) * kPaints;
-    state.counters["us_measured"] = 1e6 * measuredSeconds / paints;
-    state.counters["us_against"] = 1e6 * againstSeconds / paints;
+    auto side = [](Screen& screen) {
+        return TurnSide{[&screen] { screen.Paint(); }, [&screen] { screen.Paint(); }};
+    };
+    MeasureInTurn(state, side(measured), side(against), 4);
 }
 
 // A screen at 200 % against one at 100 %, the chart at the same size: four
