@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -37,8 +38,10 @@ double CpuNanoseconds(const benchmark::BenchmarkReporter::Run& run)
     return run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
 }
 
+// NaN (a measurement that failed) when any value is NaN.
 double Median(std::vector<double> v)
 {
+    if (std::any_of(v.begin(), v.end(), [](double x) { return std::isnan(x); })) return std::nan("");
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
@@ -53,7 +56,12 @@ std::string Key(const benchmark::BenchmarkReporter::Run& run)
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
+    // `everyBenchmarkRan`: no filter was given, so a goal whose benchmark
+    // left no result is reported as not met rather than left out.
+    RatioReporter(OutputOptions options, bool everyBenchmarkRan)
+        : ConsoleReporter(options), everyBenchmarkRan_(everyBenchmarkRan)
+    {
+    }
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -77,11 +85,16 @@ public:
     {
         for (const auto& [key, goal] : CounterGoals()) {
             const auto sample = samples_.find(key);
-            if (sample == samples_.end()) continue;
+            const bool found = sample != samples_.end() &&
+                               (sample->second.counters.count(goal.counter) ||
+                                sample->second.counterMedians.count(goal.counter));
+            if (!found) {
+                NotRun(key, goal.maxRatio);
+                continue;
+            }
             const Sample& s = sample->second;
             const auto values = s.counters.find(goal.counter);
             const auto median = s.counterMedians.find(goal.counter);
-            if (median == s.counterMedians.end() && values == s.counters.end()) continue;
             static const std::vector<double> none;
             const double ratio = MedianOr(values == s.counters.end() ? none : values->second,
                                           median == s.counterMedians.end() ? 0.0 : median->second);
@@ -90,11 +103,10 @@ public:
                         ratio <= goal.maxRatio ? "met" : "NOT met");
         }
         for (const auto& [key, sample] : samples_) {
-            const Split& k = sample.name;
-            if (k.caseName == "baseline") continue;
-            const auto base = samples_.find(k.group + "/baseline" + (k.args.empty() ? "" : "/" + k.args));
-            if (base == samples_.end()) continue;
-            const double t = MedianOf(sample), b = MedianOf(base->second);
+            if (sample.name.caseName == "baseline") continue;
+            const Sample* base = BaselineOf(sample);
+            if (!base) continue;
+            const double t = MedianOf(sample), b = MedianOf(*base);
             if (!(t > 0) || !(b > 0)) continue;
             const double ratio = t / b;
             std::printf("%s: median CPU %.4g ns vs baseline %.4g ns over %lld repetitions, ratio %.2f", key.c_str(), t,
@@ -105,10 +117,20 @@ public:
             }
             std::printf("\n");
         }
+        for (const auto& [key, maxRatio] : Goals()) {
+            const auto sample = samples_.find(key);
+            const Sample* base = sample == samples_.end() ? nullptr : BaselineOf(sample->second);
+            if (!base || !(MedianOf(sample->second) > 0) || !(MedianOf(*base) > 0)) NotRun(key, maxRatio);
+        }
         std::fflush(stdout);
     }
 
 private:
+    void NotRun(const std::string& key, double maxRatio) const
+    {
+        if (everyBenchmarkRan_) std::printf("%s: no result, goal <= %.2g: NOT met\n", key.c_str(), maxRatio);
+    }
+
     struct Split {
         std::string group, caseName, args;
     };
@@ -137,7 +159,16 @@ private:
     }
     static double MedianOf(const Sample& s) { return MedianOr(s.repetitions, s.median); }
 
+    // "<group>/baseline" with the same arguments, if it ran.
+    const Sample* BaselineOf(const Sample& sample) const
+    {
+        const Split& k = sample.name;
+        const auto base = samples_.find(k.group + "/baseline" + (k.args.empty() ? "" : "/" + k.args));
+        return base == samples_.end() ? nullptr : &base->second;
+    }
+
     std::map<std::string, Sample> samples_;
+    bool everyBenchmarkRan_;
 };
 
 double ThreadSeconds()
@@ -147,11 +178,11 @@ double ThreadSeconds()
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-double TimedTurn(const TurnSide& side, int repeats)
+double TimedTurn(const std::function<void()>& side, int calls)
 {
-    if (side.warmUp) side.warmUp();
+    side();
     const double start = ThreadSeconds();
-    for (int i = 0; i < repeats; ++i) side.work();
+    for (int i = 0; i < calls; ++i) side();
     return ThreadSeconds() - start;
 }
 
@@ -173,21 +204,22 @@ void SetCounterGoal(const char* name, const char* counter, double max_ratio)
     CounterGoals()[name] = {counter, max_ratio};
 }
 
-void MeasureInTurn(benchmark::State& state, const TurnSide& measured, const TurnSide& against, int repeats)
+void MeasureInTurn(benchmark::State& state, const std::function<void()>& measured,
+                   const std::function<void()>& against, int calls)
 {
     double measuredSeconds = 0, againstSeconds = 0;
     bool measuredFirst = true;
     for (auto _ : state) {
-        if (measuredFirst) measuredSeconds += TimedTurn(measured, repeats);
-        againstSeconds += TimedTurn(against, repeats);
-        if (!measuredFirst) measuredSeconds += TimedTurn(measured, repeats);
+        if (measuredFirst) measuredSeconds += TimedTurn(measured, calls);
+        againstSeconds += TimedTurn(against, calls);
+        if (!measuredFirst) measuredSeconds += TimedTurn(measured, calls);
         measuredFirst = !measuredFirst;
     }
-    state.counters["ratio"] = againstSeconds > 0 ? measuredSeconds / againstSeconds : 0.0;
-    const double calls = static_cast<double>(state.iterations()) * repeats;
-    if (calls > 0) {
-        state.counters["us_measured"] = 1e6 * measuredSeconds / calls;
-        state.counters["us_against"] = 1e6 * againstSeconds / calls;
+    state.counters["ratio"] = againstSeconds > 0 ? measuredSeconds / againstSeconds : std::nan("");
+    const double n = static_cast<double>(state.iterations()) * calls;
+    if (n > 0) {
+        state.counters["us_measured"] = 1e6 * measuredSeconds / n;
+        state.counters["us_against"] = 1e6 * againstSeconds / n;
     }
 }
 
@@ -208,7 +240,8 @@ int RunBenchmarksWithRatios(int argc, char** argv)
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
-                                                 : benchmark::ConsoleReporter::OO_Tabular);
+                                                 : benchmark::ConsoleReporter::OO_Tabular,
+                           !HasFlag(argc, argv, "--benchmark_filter"));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     benchmark::Shutdown();

@@ -16,10 +16,11 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
-#include <utility>
 
 // Prints "goal <= max_ratio: met" (or "NOT met") beside the ratio of `name`,
 // e.g. SetRatioGoal("paint/measured", 3.0). Call before RunBenchmarksWithRatios.
+// In a run without --benchmark_filter, a goal whose benchmark left no result
+// (renamed, failed) prints as not met.
 void SetRatioGoal(const char* name, double max_ratio);
 
 // For a benchmark that measures both sides of a ratio itself, one after the
@@ -28,24 +29,14 @@ void SetRatioGoal(const char* name, double max_ratio);
 // whether it is at most max_ratio. Call before RunBenchmarksWithRatios.
 void SetCounterGoal(const char* name, const char* counter, double max_ratio);
 
-// One side of a ratio measured in turn: `work` is timed, `warmUp` (if any)
-// runs untimed before each turn, e.g. to bring a side's memory back into
-// the caches after the other side ran.
-struct TurnSide {
-    explicit TurnSide(std::function<void()> work_, std::function<void()> warmUp_ = {})
-        : work(std::move(work_)), warmUp(std::move(warmUp_))
-    {
-    }
-    std::function<void()> work;
-    std::function<void()> warmUp;
-};
-
-// Runs both sides in turn within each iteration, `repeats` timed calls of
-// each side's work per turn, each side going first every other time, so
-// that both see the same load. Reports the ratio of their processor times
-// as the counter "ratio" (held by SetCounterGoal), and each side's
-// microseconds per call as "us_measured" and "us_against".
-void MeasureInTurn(benchmark::State& state, const TurnSide& measured, const TurnSide& against, int repeats = 1);
+// Runs `measured` and `against` in turn within each iteration, each side
+// `calls` times a turn after one untimed call, each going first every other
+// time, so that both see the same load. Reports the ratio of their
+// processor times as the counter "ratio" (held by SetCounterGoal; NaN when
+// the against side took no time), and each side's microseconds per call as
+// "us_measured" and "us_against".
+void MeasureInTurn(benchmark::State& state, const std::function<void()>& measured,
+                   const std::function<void()>& against, int calls);
 
 // benchmark::Initialize, runs the benchmarks, prints the ratios. Returns 0,
 // or 1 when the command line has unknown arguments.

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -91,73 +90,33 @@ BENCHMARK(BM_Command_NewTexts)->Name("command/OnBnClickedCalc_new_texts");
 
 // A click on the button, then the repaint it causes: the toolkit delivers
 // the update and the chart's pixels land on the window's offscreen surface.
-void ClickToPixels()
-{
-    CalcButton()->click();
-    QApplication::processEvents();
-}
-
 void BM_Command_ClickToPixels(benchmark::State& state)
 {
     TypeWorstCase();
-    for (auto _ : state) ClickToPixels();
+    for (auto _ : state) {
+        CalcButton()->click();
+        QApplication::processEvents();
+    }
     state.counters["points"] = g_dlg->Graph()->Read().pointCount;
 }
 BENCHMARK(BM_Command_ClickToPixels)->Name("command/click_to_pixels");
 
 // What a user does most: edit an input, then click. The result texts change
-// (the measurement moves by a day on every call), so they are refitted and
-// repainted with the chart.
-void EditedClickToPixels()
-{
-    static bool odd = false;
-    Type(IDC_MEASURE_YEAR + 2, odd ? "2" : "1");
-    odd = !odd;
-    ClickToPixels();
-}
-
+// (the measurement moves by a day), so they are refitted and repainted with
+// the chart.
 void BM_Command_EditedClickToPixels(benchmark::State& state)
 {
     TypeWorstCase();
-    for (auto _ : state) EditedClickToPixels();
+    bool odd = false;
+    for (auto _ : state) {
+        Type(IDC_MEASURE_YEAR + 2, odd ? "2" : "1");
+        odd = !odd;
+        CalcButton()->click();
+        QApplication::processEvents();
+    }
     state.counters["points"] = g_dlg->Graph()->Read().pointCount;
 }
 BENCHMARK(BM_Command_EditedClickToPixels)->Name("command/edited_click_to_pixels");
-
-// The goals: each command measured in turn with the floor within every
-// repetition, so that both see the same load. 16 calls of each side a turn,
-// after one untimed call: right after a click the floor's pow calls run
-// slower for a while (9 % over 4 calls), and over 16 they cost what they
-// cost on their own.
-void InTurnWithFloor(benchmark::State& state, const std::function<void()>& command)
-{
-    const SamplingPlan plan = PlanSampling(kSpanDays);
-    const auto floor = [&plan] { benchmark::DoNotOptimize(PowFloor(plan)); };
-    MeasureInTurn(state, TurnSide(command, command), TurnSide(floor, floor), 16);
-}
-
-void BM_InTurn_RunCalculation(benchmark::State& state)
-{
-    TypeWorstCase();
-    g_dlg->UpdateData(TRUE);
-    InTurnWithFloor(state, [] { g_dlg->RunCalculation(); });
-    QApplication::processEvents();
-}
-BENCHMARK(BM_InTurn_RunCalculation)->Name("command_in_turn/RunCalculation");
-
-void BM_InTurn_ClickToPixels(benchmark::State& state)
-{
-    TypeWorstCase();
-    InTurnWithFloor(state, ClickToPixels);
-}
-BENCHMARK(BM_InTurn_ClickToPixels)->Name("command_in_turn/click_to_pixels");
-
-void BM_InTurn_EditedClickToPixels(benchmark::State& state)
-{
-    TypeWorstCase();
-    InTurnWithFloor(state, EditedClickToPixels);
-}
-BENCHMARK(BM_InTurn_EditedClickToPixels)->Name("command_in_turn/edited_click_to_pixels");
 
 // The chart's part of the above: its repaint alone, no calculation.
 void BM_Command_RepaintOnly(benchmark::State& state)
@@ -236,9 +195,9 @@ int main(int argc, char** argv)
         auto dlg = std::make_unique<CVexmoraDlg>();
         dlg->Create();
         g_dlg = dlg.get();
-        SetCounterGoal("command_in_turn/RunCalculation", "ratio", 1.5);
-        SetCounterGoal("command_in_turn/click_to_pixels", "ratio", 8.0);
-        SetCounterGoal("command_in_turn/edited_click_to_pixels", "ratio", 8.0);
+        SetRatioGoal("command/RunCalculation", 1.5);
+        SetRatioGoal("command/click_to_pixels", 8.0);
+        SetRatioGoal("command/edited_click_to_pixels", 8.0);
         if (CheckSetUp()) rc = RunBenchmarksWithRatios(argc, argv);
         g_dlg = nullptr;
         dlg->DestroyWindow();

@@ -31,10 +31,8 @@ constexpr double kLongSpanDays = 3.0e6;
 class Screen {
 public:
     explicit Screen(double spanDays, double ratio = 1, int width = kWidth, int height = kHeight)
-        : m_bitmap(raster::DeviceSize(width, ratio), raster::DeviceSize(height, ratio))
+        : m_bitmap(DeviceBitmap(ratio, width, height))
     {
-        m_bitmap.SetRatio(ratio);
-        m_dc.SetDevicePixelRatio(ratio);
         m_host.resize(width, height);
         m_view.SubclassWindow(&m_host);
         SetUpDecayChart(m_view);
@@ -44,6 +42,9 @@ public:
         m_points = plan.pointCount;
     }
     int Points() const { return m_points; }
+    // The frame's bottom-right corner, in the bitmap's last device pixel:
+    // drawn only when the paint covers the bitmap at its ratio.
+    bool DrawsLastDevicePixel() const { return m_bitmap.Pixel(m_bitmap.Width() - 1, m_bitmap.Height() - 1) == 0; }
 
     void Paint()
     {
@@ -52,6 +53,14 @@ public:
     }
 
 private:
+    // The bitmap has its ratio before the device context takes it over.
+    static Bitmap DeviceBitmap(double ratio, int width, int height)
+    {
+        Bitmap bitmap(raster::DeviceSize(width, ratio), raster::DeviceSize(height, ratio));
+        bitmap.SetRatio(ratio);
+        return bitmap;
+    }
+
     HostWidget m_host{nullptr, true};
     CGraphView m_view;
     Bitmap m_bitmap;
@@ -91,15 +100,13 @@ BENCHMARK(BM_Scale_oneSevenFive)->Name("paint_1.75x/worst_2046_points");
 void BM_Scale_twoAgain(benchmark::State& state) { PaintCase(state, kWorstSpanDays, 2); }
 BENCHMARK(BM_Scale_twoAgain)->Name("paint_1.75x/baseline");
 
-// Each side of a pair painted four times a turn, after one untimed paint
-// that brings its bitmaps back into the caches (and the spare pixel buffer
-// to its size): each is measured as a window repainting at its own size.
+// Each side of a pair painted 16 times a turn, after one untimed paint: the
+// first paints after the other side ran are slower (its bitmaps are out of
+// the caches, the spare pixel buffer is refilled to its size), and over 16
+// each costs what a window repainting at its own size pays.
 void PairedCase(benchmark::State& state, Screen& measured, Screen& against)
 {
-    auto side = [](Screen& screen) {
-        return TurnSide{[&screen] { screen.Paint(); }, [&screen] { screen.Paint(); }};
-    };
-    MeasureInTurn(state, side(measured), side(against), 4);
+    MeasureInTurn(state, [&measured] { measured.Paint(); }, [&against] { against.Paint(); }, 16);
 }
 
 // A screen at 200 % against one at 100 %, the chart at the same size: four
@@ -179,6 +186,14 @@ int main(int argc, char** argv)
         raster::DeviceSize(kHeight, 1.75) != 2 * kSameDeviceHeight) {
         std::fprintf(stderr, "paint_bench: the per-pixel pair no longer has one device size\n");
         return 1;
+    }
+    for (const double ratio : {1.0, 1.75, 2.0}) {
+        Screen screen(kWorstSpanDays, ratio);
+        screen.Paint();
+        if (!screen.DrawsLastDevicePixel()) {
+            std::fprintf(stderr, "paint_bench: the chart at %g does not cover its screen bitmap\n", ratio);
+            return 1;
+        }
     }
     return RunBenchmarksWithRatios(argc, argv);
 }
