@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,23 +86,18 @@ public:
     {
         for (const auto& [key, goal] : CounterGoals()) {
             const auto sample = samples_.find(key);
-            const bool found = sample != samples_.end() &&
-                               (sample->second.counters.count(goal.counter) ||
-                                sample->second.counterMedians.count(goal.counter));
-            if (!found) {
+            const auto values = sample == samples_.end() ? nullptr : Find(sample->second.counters, goal.counter);
+            const auto median = sample == samples_.end() ? nullptr : Find(sample->second.counterMedians, goal.counter);
+            if (!values && !median) {
                 NotRun(key, goal.maxRatio);
                 continue;
             }
-            const Sample& s = sample->second;
-            const auto values = s.counters.find(goal.counter);
-            const auto median = s.counterMedians.find(goal.counter);
-            static const std::vector<double> none;
-            const double ratio = MedianOr(values == s.counters.end() ? none : values->second,
-                                          median == s.counterMedians.end() ? 0.0 : median->second);
+            const double ratio = values ? Median(*values) : *median;
             std::printf("%s: median %s %.2f over %lld repetitions, goal <= %.2g: %s\n", key.c_str(),
-                        goal.counter.c_str(), ratio, static_cast<long long>(s.repetitionCount), goal.maxRatio,
-                        ratio <= goal.maxRatio ? "met" : "NOT met");
+                        goal.counter.c_str(), ratio, static_cast<long long>(sample->second.repetitionCount),
+                        goal.maxRatio, ratio <= goal.maxRatio ? "met" : "NOT met");
         }
+        std::set<std::string> judged;  // the ratio goals printed with their ratio
         for (const auto& [key, sample] : samples_) {
             if (sample.name.caseName == "baseline") continue;
             const Sample* base = BaselineOf(sample);
@@ -114,13 +110,12 @@ public:
             const auto goal = Goals().find(key);
             if (goal != Goals().end()) {
                 std::printf(", goal <= %.2g: %s", goal->second, ratio <= goal->second ? "met" : "NOT met");
+                judged.insert(key);
             }
             std::printf("\n");
         }
         for (const auto& [key, maxRatio] : Goals()) {
-            const auto sample = samples_.find(key);
-            const Sample* base = sample == samples_.end() ? nullptr : BaselineOf(sample->second);
-            if (!base || !(MedianOf(sample->second) > 0) || !(MedianOf(*base) > 0)) NotRun(key, maxRatio);
+            if (!judged.count(key)) NotRun(key, maxRatio);
         }
         std::fflush(stdout);
     }
@@ -158,6 +153,13 @@ private:
         return each.empty() ? aggregate : Median(each);
     }
     static double MedianOf(const Sample& s) { return MedianOr(s.repetitions, s.median); }
+
+    template <class Value>
+    static const Value* Find(const std::map<std::string, Value>& map, const std::string& name)
+    {
+        const auto found = map.find(name);
+        return found == map.end() ? nullptr : &found->second;
+    }
 
     // "<group>/baseline" with the same arguments, if it ran.
     const Sample* BaselineOf(const Sample& sample) const
