@@ -28,16 +28,22 @@ wait_window() {
   return 1
 }
 fail() { echo "FAIL [$sig]: $*"; failed=1; }
+# What the program was doing when a window it should have shown is missing.
+state_of() {
+  local alive=exited
+  kill -0 "$1" 2> /dev/null && alive="still running"
+  echo "$alive; its stderr: $(tail -c 600 "$dir/stderr" 2> /dev/null)"
+}
 for sig in TERM HUP INT; do
   dir=$root/$sig
   mkdir -p "$dir"
   cp "$exe" "$dir/tovela"
   XDG_CONFIG_HOME=$dir/xdg "$dir/tovela" 2> "$dir/stderr" &
   pid=$!
-  wait_window 'Tovela\(0\.0\.4\)' || { fail "the window did not appear"; kill -9 $pid; continue; }
+  wait_window 'Tovela\(0\.0\.4\)' || { fail "the window did not appear ($(state_of $pid))"; kill -9 $pid; continue; }
   sleep 0.5
   xdotool key --delay 60 ctrl+shift+b
-  wait_window '一括計算' || { fail "the table window did not open"; kill -9 $pid; continue; }
+  wait_window '一括計算' || { fail "the table window did not open ($(state_of $pid))"; kill -9 $pid; continue; }
   sleep 0.5
   # A new row in the empty table, its measurement date typed into the cell.
   xdotool key --delay 60 ctrl+i
