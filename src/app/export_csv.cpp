@@ -7,14 +7,7 @@ namespace {
 
 void Row(std::string& out, std::initializer_list<std::string> fields)
 {
-    bool first = true;
-    for (const std::string& f : fields) {
-        if (!first) out += ',';
-        // Quoted when a spreadsheet would otherwise split or misread it.
-        tovela::batch::AppendCsvField(&out, f, ',');
-        first = false;
-    }
-    out += "\r\n";
+    tovela::batch::AppendCsvLine(&out, fields, ',', "\r\n");
 }
 
 } // namespace

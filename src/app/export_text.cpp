@@ -35,12 +35,12 @@ std::string IsoDateOfDayNumber(double dayNumber)
 
 std::vector<std::pair<std::string, std::string>> InputRows(const CalculationRecord& r)
 {
-    // Reals as the fields show them (15 significant digits).
+    using tovela::FieldRealText;
     return {
         {"放出日時", DateFieldsText(r.releaseDate)},
-        {"放出比率（137Cs：134Cs）", FormatValue("%.15g", r.ratio137) + "：" + FormatValue("%.15g", r.ratio134)},
+        {"放出比率（137Cs：134Cs）", FieldRealText(r.ratio137) + "：" + FieldRealText(r.ratio134)},
         {"測定日時", DateFieldsText(r.measureDate)},
-        {"総セシウム量", FormatValue("%.15g", r.totalBq) + " [Bq]"},
+        {"総セシウム量", FieldRealText(r.totalBq) + " [Bq]"},
         {"計算日時", DateFieldsText(r.calcDate)},
     };
 }

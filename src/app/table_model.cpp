@@ -233,17 +233,11 @@ std::string CTableModel::FormatCsv() const
 {
     std::string out = "\xEF\xBB\xBF";
     out.reserve(m_cells.size() * 160);
-    const auto inputs = [&](const std::vector<std::string>& cells) {
-        for (size_t i = 0; i < cells.size(); ++i) {
-            if (i > 0) out.push_back(',');
-            AppendCsvField(&out, cells[i], ',');
-        }
-    };
-    inputs(m_header);
+    AppendCsvCells(&out, m_header, ',');
     if (Computing()) m_table->AppendHeaderCells(&out, ',');
     out.append("\r\n");
     for (size_t r = 0; r < m_cells.size(); ++r) {
-        inputs(m_cells[r]);
+        AppendCsvCells(&out, m_cells[r], ',');
         if (Computing()) {
             FillCells(r, &m_scratch);
             m_table->AppendRowCells(&out, m_scratch, ',');
@@ -256,16 +250,9 @@ std::string CTableModel::FormatCsv() const
 std::string CTableModel::FormatInputCsv() const
 {
     std::string out;
-    const auto line = [&](const std::vector<std::string>& cells) {
-        for (size_t i = 0; i < cells.size(); ++i) {
-            if (i > 0) out.push_back(',');
-            AppendCsvField(&out, cells[i], ',');
-        }
-        out.push_back('\n');
-    };
     if (m_header.empty()) return out;
-    line(m_header);
-    for (const auto& r : m_cells) line(r);
+    AppendCsvLine(&out, m_header, ',', "\n");
+    for (const auto& r : m_cells) AppendCsvLine(&out, r, ',', "\n");
     return out;
 }
 

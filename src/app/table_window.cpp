@@ -53,14 +53,6 @@ namespace {
 // every cell, so memory stays bounded by what the user chose to open.
 constexpr size_t kMaxOpenBytes = size_t{512} << 20;
 
-std::string RealText(double v)
-{
-    // As the main window shows reals: 15 significant digits.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*g", 15, v);
-    return buf;
-}
-
 std::string Text(const QLineEdit* e) { return e->text().trimmed().toStdString(); }
 
 // One condition checked by tovela-batch's own option reader: the message
@@ -251,8 +243,8 @@ void CTableWindow::OpenWith(const TableConditions& c)
 {
     m_settingConditions = true;
     m_release->setText(ToQ(tovela::IsoDateText(c.releaseDate)));
-    m_ratio137->setText(ToQ(RealText(c.ratio137)));
-    m_ratio134->setText(ToQ(RealText(c.ratio134)));
+    m_ratio137->setText(ToQ(tovela::FieldRealText(c.ratio137)));
+    m_ratio134->setText(ToQ(tovela::FieldRealText(c.ratio134)));
     m_preset->setCurrentIndex(c.presetIndex >= 0 && c.presetIndex < m_preset->count() ? c.presetIndex : 0);
     m_calc->setText(ToQ(tovela::IsoDateText(c.calcDate)));
     m_settingConditions = false;
@@ -304,8 +296,8 @@ void CTableWindow::OnPresetChosen(int index)
     const PresetEntry& p = g_presets[index - 1];
     m_settingConditions = true;
     m_release->setText(ToQ(tovela::IsoDateText(p.date)));
-    m_ratio137->setText(ToQ(RealText(p.ratio137)));
-    m_ratio134->setText(ToQ(RealText(p.ratio134)));
+    m_ratio137->setText(ToQ(tovela::FieldRealText(p.ratio137)));
+    m_ratio134->setText(ToQ(tovela::FieldRealText(p.ratio134)));
     m_settingConditions = false;
     OnConditionsChanged();
 }

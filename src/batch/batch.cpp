@@ -677,10 +677,7 @@ BatchSummary BatchRun::Run(CsvReader* reader)
 
     m_out.reserve(kDetectionPrefix * 5);
     if (bom) m_out.append("\xEF\xBB\xBF");
-    for (size_t i = 0; i < m_fields.size(); ++i) {
-        if (i > 0) m_out.push_back(m_delimiter);
-        AppendCsvField(&m_out, m_fields[i], m_delimiter);
-    }
+    AppendCsvCells(&m_out, m_fields, m_delimiter);
     m_table.AppendHeaderCells(&m_out, m_delimiter);
     m_out.push_back('\n');
 

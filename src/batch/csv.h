@@ -92,4 +92,26 @@ private:
 // break, so that either separator can be told from the first record.
 void AppendCsvField(std::string* out, std::string_view field, char delimiter);
 
+// Appends `cells` (anything that gives string_views) joined by `delimiter`,
+// each quoted where needed; no line end.
+template <class Cells>
+void AppendCsvCells(std::string* out, const Cells& cells, char delimiter)
+{
+    bool first = true;
+    for (const auto& cell : cells) {
+        if (!first) out->push_back(delimiter);
+        AppendCsvField(out, std::string_view(cell), delimiter);
+        first = false;
+    }
+}
+
+// One whole line: the cells, then `lineEnd` ("\n" for tovela-batch and the
+// kept table, "\r\n" for what a spreadsheet reads back).
+template <class Cells>
+void AppendCsvLine(std::string* out, const Cells& cells, char delimiter, std::string_view lineEnd)
+{
+    AppendCsvCells(out, cells, delimiter);
+    out->append(lineEnd);
+}
+
 } // namespace tovela::batch

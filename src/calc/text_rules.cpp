@@ -41,4 +41,11 @@ std::string IsoDateText(const DateFields& date)
     return std::string(buf, static_cast<size_t>(n));
 }
 
+std::string FieldRealText(double value)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", value);
+    return buf;
+}
+
 } // namespace tovela

@@ -20,4 +20,8 @@ int DaysInMonth(int year, int month);
 // "2011-03-12": four-digit year, zero-padded month and day.
 std::string IsoDateText(const DateFields& date);
 
+// A real as the input fields show it: 15 significant digits ("%.15g"), so
+// that a value typed with up to 15 digits reads back as typed.
+std::string FieldRealText(double value);
+
 } // namespace tovela

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <cstdio>
 
+#include "calc/text_rules.h"
 #include "platform/ui/dialog.h"
 
 namespace {
@@ -66,9 +67,7 @@ void DDX_Text(CDataExchange* dx, int id, double& value)
     QLineEdit* e = NumberEdit(dx, id);
     if (!e) return;
     if (!dx->m_bSaveAndValidate) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*g", 15, value);
-        e->setText(QString::fromLatin1(buf));
+        e->setText(QString::fromStdString(tovela::FieldRealText(value)));
         e->setCursorPosition(0);
         return;
     }
