@@ -1,7 +1,5 @@
 #include "batch/batch.h"
 
-#include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -17,25 +15,8 @@ namespace tovela::batch {
 
 namespace {
 
-using tovela::DaysInMonth;
-using tovela::IsDigit;
 using tovela::IsoDateText;
 using tovela::Trim;
-
-// Reads minDigits..maxDigits digits at `pos`, and no more digits follow.
-bool ReadDigits(std::string_view s, size_t* pos, size_t minDigits, size_t maxDigits, int* value)
-{
-    size_t n = 0;
-    int v = 0;
-    while (*pos < s.size() && IsDigit(s[*pos]) && n < maxDigits) {
-        v = v * 10 + (s[*pos] - '0');
-        ++*pos;
-        ++n;
-    }
-    if (n < minDigits || (*pos < s.size() && IsDigit(s[*pos]))) return false;
-    *value = v;
-    return true;
-}
 
 std::string Quoted(std::string_view s)
 {
@@ -63,74 +44,6 @@ bool IsAscii(std::string_view s)
 }
 
 } // namespace
-
-bool DecayCache::Key::operator==(const Key& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
-
-size_t DecayCache::Hash(const Key& k)
-{
-    uint64_t h = 1469598103934665603ULL;
-    for (double d : {k.ratio137, k.ratio134, k.tm, k.tc}) {
-        h ^= std::bit_cast<uint64_t>(d);
-        h *= 1099511628211ULL;
-        h ^= h >> 29;
-    }
-    // Whole days have no low mantissa bits, and the table takes the low
-    // bits of the hash: mix the high ones down.
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    h ^= h >> 33;
-    return static_cast<size_t>(h);
-}
-
-const DecayFactors& DecayCache::Get(double ratio137, double ratio134, double tmDays, double tcDays)
-{
-    // Bounded: a table of all-distinct dates starts over now and then.
-    constexpr size_t kMostEntries = 65536;
-    const Key key{ratio137, ratio134, tmDays, tcDays};
-    if (m_slots.empty()) m_slots.resize(1024);
-    for (;;) {
-        const size_t mask = m_slots.size() - 1;
-        for (size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
-            Slot& slot = m_slots[i];
-            if (slot.used && slot.key == key) return slot.factors;
-            if (slot.used) continue;
-            if (2 * (m_used + 1) <= m_slots.size()) {
-                slot = {key, PrepareDecayModel(ratio137, ratio134, tmDays, tcDays), true};
-                ++m_used;
-                return slot.factors;
-            }
-            break;
-        }
-        // Full: twice the room while under the bound, else start over.
-        std::vector<Slot> old;
-        old.swap(m_slots);
-        m_used = 0;
-        if (old.size() / 2 >= kMostEntries) {
-            m_slots.resize(old.size());
-            continue;
-        }
-        m_slots.resize(2 * old.size());
-        const size_t wider = m_slots.size() - 1;
-        for (const Slot& o : old) {
-            if (!o.used) continue;
-            size_t i = Hash(o.key) & wider;
-            while (m_slots[i].used) i = (i + 1) & wider;
-            m_slots[i] = o;
-            ++m_used;
-        }
-    }
-}
-
-double DecayCache::DayNumber(const DateFields& date, int slot)
-{
-    RememberedDay& r = m_days[static_cast<size_t>(slot)];
-    if (r.year != date.year || r.month != date.month || r.day != date.day) {
-        r = {date.year, date.month, date.day, DayNumberFromDate(date.year, date.month, date.day)};
-    }
-    return r.dayNumber;
-}
 
 bool BatchTable::ReadHeader(const std::vector<std::string_view>& header, BatchMessage* stop)
 {
@@ -707,65 +620,6 @@ BatchSummary BatchRun::Run(CsvReader* reader)
 }
 
 } // namespace
-
-bool ParseDate(std::string_view text, DateFields* date)
-{
-    text = Trim(text);
-    size_t pos = 0;
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!ReadDigits(text, &pos, 4, 4, &year)) return false;
-    if (pos >= text.size() || (text[pos] != '-' && text[pos] != '/')) return false;
-    const char separator = text[pos++];
-    if (!ReadDigits(text, &pos, 1, 2, &month)) return false;
-    if (pos >= text.size() || text[pos] != separator) return false;
-    ++pos;
-    if (!ReadDigits(text, &pos, 1, 2, &day)) return false;
-    if (pos < text.size()) {
-        // A time of day is allowed and kept, never used.
-        if (text[pos] != ' ' && text[pos] != 'T') return false;
-        ++pos;
-        if (!ReadDigits(text, &pos, 1, 2, &hour)) return false;
-        if (pos >= text.size() || text[pos] != ':') return false;
-        ++pos;
-        if (!ReadDigits(text, &pos, 2, 2, &minute)) return false;
-        if (pos < text.size()) {
-            if (text[pos] != ':') return false;
-            ++pos;
-            if (!ReadDigits(text, &pos, 2, 2, &second)) return false;
-        }
-        if (pos != text.size() || hour > 23 || minute > 59 || second > 59) return false;
-    }
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
-    *date = {year, month, day, hour, minute, second};
-    return true;
-}
-
-NumberText ParseNumber(std::string_view text, double* value)
-{
-    text = Trim(text);
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && (text.front() == '-' || text.front() == '+')) return NumberText::NotANumber;
-    }
-    if (text.empty()) return NumberText::NotANumber;
-    // Only digits, one point, a sign and an exponent: no "inf", "nan" or hex.
-    // One pass: whether the digits before any exponent are all zero.
-    bool nonzero = false, exponent = false;
-    for (char c : text) {
-        if (c == 'e' || c == 'E') exponent = true;
-        else if (c >= '1' && c <= '9') nonzero = nonzero || !exponent;
-        else if (c != '0' && c != '.' && c != '-' && c != '+') return NumberText::NotANumber;
-    }
-    double v = 0;
-    const auto res = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
-    if (res.ptr != text.data() + text.size()) return NumberText::NotANumber;
-    // The same rule at both ends: a value that is there but cannot be held.
-    if (res.ec == std::errc::result_out_of_range) return NumberText::OutOfRange;
-    if (res.ec != std::errc()) return NumberText::NotANumber;
-    if (!std::isfinite(v) || (v == 0 && nonzero)) return NumberText::OutOfRange;
-    *value = v;
-    return NumberText::Ok;
-}
 
 BatchSummary RunBatch(CsvReader::Source source, const BatchOptions& options, const BatchSinks& sinks, SourceKind kind)
 {

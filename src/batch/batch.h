@@ -14,8 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/cell_text.h"
 #include "batch/columns.h"
 #include "batch/csv.h"
+#include "batch/decay_cache.h"
+#include "batch/encoding.h"
 #include "calc/day_number.h"
 #include "calc/decay_model.h"
 
@@ -43,6 +46,7 @@ struct BatchOptions {
     Language headers = Language::English;  // added column names and cell words
     Language messages = Language::English; // standard error
     bool byteOrderMark = false;            // --bom; also when the input has one
+    std::optional<InputEncoding> encoding; // --encoding: the user's word, not a guess
     int64_t rowMessageLimit = 100;         // row errors printed; the rest are counted
 };
 
@@ -82,38 +86,6 @@ struct RowCells {
 
     Cell& operator[](OutputColumn c) { return cells[static_cast<size_t>(c)]; }
     const Cell& operator[](OutputColumn c) const { return cells[static_cast<size_t>(c)]; }
-};
-
-// Decay factors shared by the rows of one table: tables measure on few
-// distinct days, so the powers are paid once per combination.
-class DecayCache {
-public:
-    const DecayFactors& Get(double ratio137, double ratio134, double tmDays, double tcDays);
-    // DayNumberFromDate, remembered for the last date of each `slot` (0..2):
-    // release and calculation dates repeat from row to row.
-    double DayNumber(const DateFields& date, int slot);
-
-private:
-    struct RememberedDay {
-        int32_t year = 0, month = 0, day = 0;
-        double dayNumber = 0;
-    };
-    std::array<RememberedDay, 3> m_days{};
-    struct Key {
-        double ratio137, ratio134, tm, tc;
-        bool operator==(const Key& o) const;
-    };
-    // Open addressing, the factors beside their key: a table of random
-    // dates looks up a different entry on every row, and one cache line
-    // read beats a bucket and a node.
-    struct Slot {
-        Key key;
-        DecayFactors factors;
-        bool used;
-    };
-    static size_t Hash(const Key& k);
-    std::vector<Slot> m_slots;  // a power of two, at most half used
-    size_t m_used = 0;
 };
 
 // One table's shape: where its known input columns sit and which columns it
@@ -198,17 +170,6 @@ BatchSummary RunBatch(CsvReader::Source source, const BatchOptions& options, con
                       SourceKind kind = SourceKind::Stream);
 // The same for a table already in memory.
 BatchSummary RunBatch(std::string_view input, const BatchOptions& options, const BatchSinks& sinks);
-
-// "2011-03-12" or "2011/3/12", optionally followed by a time
-// (" 14:46" or "T14:46:00"), which is kept but never used. Real calendar
-// dates of the years 1 to 9999 only.
-bool ParseDate(std::string_view text, DateFields* date);
-
-enum class NumberText { Ok, NotANumber, OutOfRange };
-// A decimal real with a point: optional sign, exponent; blanks around it
-// are ignored. No thousands separators, no infinities. A nonzero text whose
-// value rounds to 0 or beyond the largest double is OutOfRange.
-NumberText ParseNumber(std::string_view text, double* value);
 
 // A below_limit_date after the last date the tool reads: ">9999-12-31".
 inline constexpr std::string_view kAfterLastDateText = ">9999-12-31";
