@@ -17,7 +17,7 @@
 
 #include "app/app_fixture.h"
 #include "app/table_window.h"
-#include "batch/table_text.h"
+#include "batch/table_reader.h"
 #include "platform/ui/file_dialog.h"
 
 namespace {
@@ -170,9 +170,9 @@ TEST_F(TableWindowTest, WorkedTableEqualsTovelaBatch)
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(WithoutCr(w.Model().FormatCsv()), expected);
         // And cell by cell as the view shows them.
-        tovela::batch::TableText t;
+        tovela::batch::TableRecords t;
         tovela::batch::BatchMessage stop;
-        ASSERT_TRUE(tovela::batch::ReadTableText(expected, 0, &t, &stop));
+        ASSERT_TRUE(tovela::batch::ReadTableRecords(expected, 0, &t, &stop));
         ASSERT_EQ(t.records.size(), w.Model().Rows() + 1);
         for (size_t r = 1; r < t.records.size(); ++r)
             for (size_t col = 0; col < t.records[r].size(); ++col)
@@ -294,9 +294,9 @@ TEST_F(TableWindowTest, SavedCsvReadsBackThroughTheBatchReader)
     EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
     EXPECT_NE(bytes.find("\r\n"), std::string::npos);
     EXPECT_EQ(bytes, w.Model().FormatCsv());
-    tovela::batch::TableText t;
+    tovela::batch::TableRecords t;
     tovela::batch::BatchMessage stop;
-    ASSERT_TRUE(tovela::batch::ReadTableText(bytes, 0, &t, &stop));
+    ASSERT_TRUE(tovela::batch::ReadTableRecords(bytes, 0, &t, &stop));
     ASSERT_EQ(t.records.size(), 3u);
     EXPECT_EQ(t.records[2][0], "B, \"x\"");
     for (size_t c = 0; c < t.records[1].size(); ++c)

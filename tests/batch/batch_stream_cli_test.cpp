@@ -312,17 +312,24 @@ TEST_F(BatchStreamTest, AFilterInAPipe)
     const int err = open("/dev/null", O_WRONLY);
     const Running c = Start(m_folder.Path(), kDefaults, "", "", err);
     close(err);
-    // The first row comes out while the input is still open.
+    // A pause after the first rows decides nothing: the encoding waits for
+    // the first 64 KiB, as for a file, so nothing comes out yet.
     ASSERT_TRUE(WriteAll(c.in, std::string(kHeader) + "\nA-1,2011-03-12,100\n"));
-    const std::string first = ReadUntil(c.out, 5000, [](const std::string& s) {
-        return std::count(s.begin(), s.end(), '\n') >= 2;
-    });
-    EXPECT_EQ(first, std::string(kHeader) + "," + kAdded + "\nA-1,2011-03-12,100," + kRowA + "\n");
+    EXPECT_EQ(ReadUntil(c.out, 300, [](const std::string&) { return false; }), "");
+    // Once they are in, rows come out while the input is still open.
+    const int fillers = 3500;  // 19 bytes each: past the 64 KiB
+    ASSERT_TRUE(WriteAll(c.in, Rows(fillers, "F-1,2011-03-12,100")));
+    const std::string head = std::string(kHeader) + "," + kAdded + "\nA-1,2011-03-12,100," + kRowA + "\n";
+    std::string out = ReadUntil(c.out, 5000, [&](const std::string& s) { return s.size() >= head.size(); });
+    EXPECT_EQ(out.substr(0, head.size()), head);
     ASSERT_TRUE(WriteAll(c.in, "B-2,2011-03-12,100\n"));
     close(c.in);
-    const std::string rest = ReadUntil(c.out, 5000, [](const std::string&) { return false; });
-    EXPECT_EQ(rest, std::string("B-2,2011-03-12,100,") + kRowA + "\n");
+    out += ReadUntil(c.out, 5000, [](const std::string&) { return false; });
     close(c.out);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), fillers + 3);
+    const std::string last = std::string("B-2,2011-03-12,100,") + kRowA + "\n";
+    ASSERT_GE(out.size(), last.size());
+    EXPECT_EQ(out.substr(out.size() - last.size()), last);
     EXPECT_EQ(Wait(c).status, 0);
 }
 

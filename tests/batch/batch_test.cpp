@@ -252,7 +252,7 @@ TEST(BatchBadRows, KeptWithTheReasonAndTheirLineNumber)
         {"2011-03-12,,,,,", "no measured value"},
         {"2011-03-12,100,1,,,", "only one part of the release ratio"},
         {"2011-03-12,100,,,,2011-02-29", "\"2011-02-29\" is not a date"},
-        {"2011-03-12,\"100,,,,\n", "a quoted field is not closed"},
+        {"2011-03-12,\"100,,,,\n", "a quoted field is not closed: it is read as text from its opening quote"},
     };
     for (const auto& r : rows) {
         const std::string input = std::string("sample,measurement_date,total_bq,ratio137,ratio134,release_date,calc_date\n") +
@@ -260,17 +260,16 @@ TEST(BatchBadRows, KeptWithTheReasonAndTheirLineNumber)
         const BatchRunResult result = RunTable(input, DefaultOptions());
         EXPECT_EQ(result.status, kExitBadRows) << r.cells;
         const Table t = ReadTable(result.output);
-        // A quote left open swallows the rest of the table into its row.
-        const bool swallowed = std::string(r.reason).find("quote") != std::string::npos;
-        ASSERT_EQ(t.rows.size(), swallowed ? 2u : 3u) << r.cells;
+        // A quote left open is read as text from that quote: the rows
+        // after it are rows as usual.
+        ASSERT_EQ(t.rows.size(), 3u) << r.cells;
         EXPECT_EQ(t.At(0, "error"), "") << r.cells;
         EXPECT_EQ(t.At(1, "sample"), "bad");
         EXPECT_NE(t.At(1, "error").find(r.reason), std::string::npos) << t.At(1, "error");
         EXPECT_EQ(t.At(1, "total_calc"), "") << r.cells;
         EXPECT_EQ(t.At(1, "#fields"), std::to_string(t.header.size())) << r.cells;
-        if (!swallowed) {
-            EXPECT_EQ(t.At(2, "error"), "") << r.cells;
-        }
+        EXPECT_EQ(t.At(2, "error"), "") << r.cells;
+        EXPECT_EQ(t.At(2, "sample"), "after") << r.cells;
         ASSERT_EQ(result.messages.size(), 1u) << r.cells;
         EXPECT_EQ(result.messages[0].rfind("tovela-batch: line 3: ", 0), 0u) << result.messages[0];
         EXPECT_NE(result.messages[0].find(r.reason), std::string::npos) << result.messages[0];
