@@ -125,7 +125,8 @@ bool CsvReader::ReadQuoted(const char* text, size_t end)
     Pending& p = m_pending;
     for (;;) {
         // Look no further than the bound: past it the quote was a stray one.
-        const size_t limit = std::min(end, p.fieldStart + 1 + kQuotedFieldBytes);
+        // (A doubled quote may have stepped one past it.)
+        const size_t limit = std::max(p.pos, std::min(end, p.fieldStart + 1 + kQuotedFieldBytes));
         const char* q = p.pos < limit ? static_cast<const char*>(std::memchr(text + p.pos, '"', limit - p.pos)) : nullptr;
         size_t stop = q ? static_cast<size_t>(q - text) : limit;
         // A CR at the end of what is buffered may be the first half of CR LF.
@@ -174,25 +175,33 @@ bool CsvReader::ReadAfterQuote(const char* text, size_t end)
     return true;
 }
 
+CsvReader::Parse CsvReader::StartRecord()
+{
+    // Empty lines hold no record. A CR at the end of what is buffered may be
+    // the first half of CR LF.
+    const bool last = m_atEnd;
+    const char* all = m_text.data();
+    while (m_begin < m_end && (all[m_begin] == '\n' || all[m_begin] == '\r')) {
+        if (all[m_begin] == '\r' && m_begin + 1 == m_end && !last) return Parse::NeedMore;
+        m_begin += all[m_begin] == '\r' && m_begin + 1 < m_end && all[m_begin + 1] == '\n' ? 2 : 1;
+        ++m_line;
+    }
+    if (m_begin >= m_end) return last ? Parse::End : Parse::NeedMore;
+    m_pending = Pending{};
+    m_pending.active = true;
+    m_pending.line = m_pending.startLine = m_line;
+    m_unquoted.clear();
+    m_spans.clear();
+    return Parse::Done;
+}
+
 CsvReader::Parse CsvReader::TryParse(CsvRecord* record)
 {
     Pending& p = m_pending;
     const bool last = m_atEnd;
     if (!p.active) {
-        // Empty lines hold no record. A CR at the end of what is buffered
-        // may be the first half of CR LF.
-        const char* all = m_text.data();
-        while (m_begin < m_end && (all[m_begin] == '\n' || all[m_begin] == '\r')) {
-            if (all[m_begin] == '\r' && m_begin + 1 == m_end && !last) return Parse::NeedMore;
-            m_begin += all[m_begin] == '\r' && m_begin + 1 < m_end && all[m_begin + 1] == '\n' ? 2 : 1;
-            ++m_line;
-        }
-        if (m_begin >= m_end) return last ? Parse::End : Parse::NeedMore;
-        p = Pending{};
-        p.active = true;
-        p.line = p.startLine = m_line;
-        m_unquoted.clear();
-        m_spans.clear();
+        const Parse start = StartRecord();
+        if (start != Parse::Done) return start;
     }
     const char* text = m_text.data() + m_begin;
     const size_t end = m_end - m_begin;

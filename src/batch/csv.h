@@ -82,6 +82,9 @@ private:
         CsvError error = CsvError::None;
     };
     Parse TryParse(CsvRecord* record);
+    // Skips empty lines and starts m_pending on the next record: Done, or
+    // what TryParse returns when there is none yet.
+    Parse StartRecord();
     // The quoted field from m_pending.fieldStart, read on to its closing
     // quote; false when more input is needed.
     bool ReadQuoted(const char* text, size_t end);

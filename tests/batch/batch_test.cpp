@@ -467,6 +467,13 @@ TEST(BatchBadRows, AStrayQuoteCostsOneRow)
         ASSERT_EQ(r.messages.size(), 1u);
         EXPECT_EQ(r.messages[0].rfind("tovela-batch: line 3: a quoted field is not closed", 0), 0u) << r.messages[0];
     }
+    // A doubled quote that straddles the bound.
+    const std::string straddling =
+        header + "B,2011-03-12,100,\"" + std::string(kQuotedFieldBytes - 1, 'x') + "\"\"y\nZ,2011-03-12,100,\n";
+    const Table t = ReadTable(RunTable(straddling, DefaultOptions()).output);
+    ASSERT_EQ(t.rows.size(), 3u);
+    EXPECT_NE(t.At(1, "error"), "");
+    EXPECT_EQ(t.At(2, "error"), "");
 }
 
 TEST(BatchBadRows, BlankLinesAreNoRows)
