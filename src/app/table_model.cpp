@@ -19,6 +19,14 @@ constexpr std::string_view kNoTableText = "表がありません: 貼り付け�
 
 void PadTo(std::vector<std::string>* row, size_t width) { row->resize(width); }
 
+// Held by pointer: most rows have no verdict, and then cost a null pointer
+// instead of two empty strings.
+void AddVerdicts(RowVerdicts&& verdicts, size_t rows, std::vector<std::shared_ptr<const BatchMessage>>* to)
+{
+    verdicts.resize(rows);
+    for (auto& v : verdicts) to->push_back(v ? std::make_shared<const BatchMessage>(std::move(*v)) : nullptr);
+}
+
 // The header a headerless paste gets from its width, or empty.
 std::vector<std::string> HeaderForShape(size_t columns)
 {
@@ -58,17 +66,6 @@ PasteShape ReadPastedTable(std::string_view text, std::vector<std::string>* head
 }
 
 CTableModel::CTableModel(QObject* parent) : QAbstractTableModel(parent) {}
-
-namespace {
-
-void AddVerdicts(RowVerdicts&& verdicts, size_t rows,
-                 std::vector<std::shared_ptr<const BatchMessage>>* to)
-{
-    verdicts.resize(rows);
-    for (auto& v : verdicts) to->push_back(v ? std::make_shared<const BatchMessage>(std::move(*v)) : nullptr);
-}
-
-} // namespace
 
 void CTableModel::SetTable(std::vector<std::string> header, std::vector<std::vector<std::string>> rows,
                            RowVerdicts verdicts)
