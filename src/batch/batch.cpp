@@ -156,8 +156,7 @@ bool BatchTable::ReadNumberCell(const std::vector<std::string_view>& fields, Inp
     if (result != NumberText::Ok) {
         const std::string& name = m_headerNames[static_cast<size_t>(c)];
         if (result == NumberText::OutOfRange) {
-            *error = {name + ": " + Quoted(text) + " is out of range (about 1e-308 to 1e308)",
-                      name + ": " + Quoted(text) + " は範囲外の数値です (およそ 1e-308 から 1e308)"};
+            *error = Named(name, OutOfRangeMessage(text));
         } else {
             *error = {name + ": " + Quoted(text) + " is not a number", name + ": " + Quoted(text) + " は数値ではありません"};
         }

@@ -25,17 +25,6 @@ void Message(std::string_view text)
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-bool WriteAllTo(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
-
 // The progress line and the closing summary, only for a person watching a
 // terminal: never in a log or a pipe.
 class Progress {
@@ -86,15 +75,57 @@ private:
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };
 
-// The temporary output, removed when a signal ends the run: an
-// interrupted run leaves nothing behind, as a stopped one does.
-char g_temporary[4096];
+// The temporary output (its folder and name), removed when a signal ends
+// the run: an interrupted run leaves nothing behind, as a stopped one does.
+int g_temporaryFolder = -1;
+char g_temporary[256];
 
 void RemoveTemporaryAndDie(int signal)
 {
-    if (g_temporary[0] != '\0') unlink(g_temporary);
+    if (g_temporary[0] != '\0') unlinkat(g_temporaryFolder, g_temporary, 0);
     ::signal(signal, SIG_DFL);
     raise(signal);
+}
+
+// Handlers only for the signals the caller left on: one that nohup or a
+// script's background job ignores must not end the run.
+void RemoveTemporaryOnSignals(const tovela::sys::AtomicFileWriter& file)
+{
+    if (file.TemporaryName().size() >= sizeof g_temporary) return;
+    g_temporaryFolder = file.TemporaryFolder();
+    std::memcpy(g_temporary, file.TemporaryName().c_str(), file.TemporaryName().size() + 1);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        struct sigaction old {};
+        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        std::signal(s, RemoveTemporaryAndDie);
+    }
+}
+
+// Why the output cannot be written, in the messages' language.
+std::string WriteFailure(const tovela::sys::AtomicFileWriter& file, int error, Language language)
+{
+    using Refusal = tovela::sys::AtomicFileWriter::Refusal;
+    switch (file.Refused()) {
+    case Refusal::NotRegular: return std::string(Pick(language, "not a regular file", "通常のファイルではありません"));
+    case Refusal::PlantedFile:
+        return std::string(Pick(language, "another user's file in a shared folder is not replaced",
+                                "共有フォルダにある他のユーザーのファイルは置き換えません"));
+    case Refusal::PlantedLink:
+        return std::string(Pick(language, "a link another user put in a shared folder is not followed: ",
+                                "共有フォルダに他のユーザーが置いたリンクはたどりません: ")) +
+               file.RefusedPath();
+    case Refusal::None: break;
+    }
+    return ReasonText(error, language);
+}
+
+// Whether two descriptors are the same regular file: a table written into
+// itself would be read back as it grows.
+bool SameRegularFile(int a, int b)
+{
+    struct stat sa {}, sb {};
+    return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 } // namespace
@@ -114,7 +145,7 @@ int main(int argc, char** argv)
         return kExitStopped;
     }
     if (line.help) {
-        std::fputs(HelpText(language).c_str(), stdout);
+        std::fputs(HelpText(language, OptionHelp(language)).c_str(), stdout);
         return std::fflush(stdout) == 0 ? kExitOk : kExitStopped;
     }
     if (line.version) {
@@ -136,18 +167,24 @@ int main(int argc, char** argv)
     }
 
     const bool fromStdin = line.input.empty() || line.input == "-";
+    // "-o -" is standard output, as in other tools.
+    const bool toStdout = line.output.empty() || line.output == "-";
     const std::string inputName = fromStdin ? std::string(Pick(language, "standard input", "標準入力")) : line.input;
     const int in = fromStdin ? STDIN_FILENO : open(line.input.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
-        say("cannot read ", "読めません: ", inputName + ": " + std::strerror(errno));
+        say("cannot read ", "読めません: ", inputName + ": " + ReasonText(errno, language));
         return kExitStopped;
     }
     // Writing over the table being read would lose it: refused before
     // anything is read or written, whatever path or link names it.
     struct stat inStat {}, outStat {};
-    if (!line.output.empty() && fstat(in, &inStat) == 0 && stat(line.output.c_str(), &outStat) == 0 &&
+    if (!toStdout && fstat(in, &inStat) == 0 && stat(line.output.c_str(), &outStat) == 0 &&
         inStat.st_dev == outStat.st_dev && inStat.st_ino == outStat.st_ino) {
         say("the output file is the input: ", "出力ファイルが入力と同じです: ", line.output);
+        return kExitStopped;
+    }
+    if (toStdout && SameRegularFile(in, STDOUT_FILENO)) {
+        say("standard output is the input file: ", "標準出力が入力ファイルと同じです: ", inputName);
         return kExitStopped;
     }
     // The results go to a temporary file beside the target and take its
@@ -155,25 +192,20 @@ int main(int argc, char** argv)
     // target as it was.
     tovela::sys::AtomicFileWriter file;
     const auto writeFailure = [&](const std::string& name, int code) {
-        say("cannot write ", "書き込めません: ",
-            name + ": " + (file.TargetNotRegular() ? std::string(Pick(language, "not a regular file", "通常のファイルではありません"))
-                                                   : std::string(std::strerror(code))));
+        say("cannot write ", "書き込めません: ", name + ": " + WriteFailure(file, code, language));
     };
-    if (!line.output.empty() && !file.Open(line.output)) {
+    if (!toStdout && !file.Open(line.output)) {
         writeFailure(line.output, file.Error());
         return kExitStopped;
     }
-    if (!line.output.empty() && file.TemporaryPath().size() < sizeof g_temporary) {
-        std::memcpy(g_temporary, file.TemporaryPath().c_str(), file.TemporaryPath().size() + 1);
-        for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(s, RemoveTemporaryAndDie);
-    }
+    if (!toStdout) RemoveTemporaryOnSignals(file);
 
     Progress progress(language);
     int writeErrno = 0;
     BatchSinks sinks;
     sinks.write = [&](std::string_view bytes) {
-        if (!line.output.empty()) return file.Write(bytes);
-        if (WriteAllTo(STDOUT_FILENO, bytes)) return true;
+        if (!toStdout) return file.Write(bytes);
+        if (tovela::sys::WriteAll(STDOUT_FILENO, bytes)) return true;
         writeErrno = errno;
         return false;
     };
@@ -187,14 +219,14 @@ int main(int argc, char** argv)
     BatchSummary summary = RunBatch(source, line.options, sinks, kind);
     progress.Clear();
 
-    const std::string outputName = line.output.empty() ? std::string(Pick(language, "standard output", "標準出力")) : line.output;
+    const std::string outputName = toStdout ? std::string(Pick(language, "standard output", "標準出力")) : line.output;
     if (summary.readError != 0) {
-        say("cannot read ", "読めません: ", inputName + ": " + std::strerror(summary.readError));
+        say("cannot read ", "読めません: ", inputName + ": " + ReasonText(summary.readError, language));
         summary.status = kExitStopped;
     } else if (summary.writeFailed) {
-        writeFailure(outputName, line.output.empty() ? writeErrno : file.Error());
+        writeFailure(outputName, toStdout ? writeErrno : file.Error());
         summary.status = kExitStopped;
-    } else if (summary.status != kExitStopped && !line.output.empty()) {
+    } else if (summary.status != kExitStopped && !toStdout) {
         const bool committed = file.Commit();
         g_temporary[0] = '\0';
         if (!committed) {
