@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -128,83 +129,100 @@ bool SameRegularFile(int a, int b)
            sa.st_ino == sb.st_ino;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+void Say(Language language, std::string_view english, std::string_view japanese, const std::string& detail)
 {
-    const Language language = LanguageFromEnvironment();
-    const auto say = [&](std::string_view english, std::string_view japanese, const std::string& detail) {
-        Message("tovela-batch: " + std::string(Pick(language, english, japanese)) + detail);
-    };
-    CommandLine line;
-    line.options.messages = language;
+    Message("tovela-batch: " + std::string(Pick(language, english, japanese)) + detail);
+}
+
+// Reads the command line and what it leaves to settle (the preset, today);
+// an exit status when the program ends here.
+std::optional<int> Prepare(int argc, char** argv, Language language, CommandLine* line)
+{
+    line->options.messages = language;
     std::string error;
-    if (!ParseCommandLine(argc, argv, language, &line, &error)) {
+    if (!ParseCommandLine(argc, argv, language, line, &error)) {
         Message("tovela-batch: " + error);
         Message(std::string(Pick(language, "Try 'tovela-batch --help'.", "詳しくは tovela-batch --help を見てください。")));
         return kExitStopped;
     }
-    if (line.help) {
+    if (line->help) {
         std::fputs(HelpText(language, OptionHelp(language)).c_str(), stdout);
         return std::fflush(stdout) == 0 ? kExitOk : kExitStopped;
     }
-    if (line.version) {
+    if (line->version) {
         std::puts("tovela-batch " TOVELA_BATCH_VERSION);
         return std::fflush(stdout) == 0 ? kExitOk : kExitStopped;
     }
-    if (!line.preset.empty() &&
-        !ApplyPreset(line.preset, PresetFilePath(), language, &line.options, &error)) {
+    if (!line->preset.empty() && !ApplyPreset(line->preset, PresetFilePath(), language, &line->options, &error)) {
         Message("tovela-batch: " + error);
         return kExitStopped;
     }
-    if (!line.calcDateGiven) {
+    if (!line->calcDateGiven) {
         tovela::sys::CalendarDate today{};
         if (!tovela::sys::LocalDate(tovela::sys::CurrentTime(), &today)) {
-            say("today's date is not known: give --to DATE", "今日の日付が分かりません: --to で指定してください", "");
+            Say(language, "today's date is not known: give --to DATE", "今日の日付が分かりません: --to で指定してください", "");
             return kExitStopped;
         }
-        line.options.calcDate = DateFields{today.year, today.month, today.day, 0, 0, 0};
+        line->options.calcDate = DateFields{today.year, today.month, today.day, 0, 0, 0};
     }
+    return std::nullopt;
+}
 
+// A run's input and output, checked and opened.
+struct Streams {
+    int in = -1;
+    std::string inputName;
+    bool toStdout = true;  // else `file`
+    tovela::sys::AtomicFileWriter file;
+};
+
+bool OpenStreams(const CommandLine& line, Language language, Streams* s)
+{
     const bool fromStdin = line.input.empty() || line.input == "-";
     // "-o -" is standard output, as in other tools.
-    const bool toStdout = line.output.empty() || line.output == "-";
-    const std::string inputName = fromStdin ? std::string(Pick(language, "standard input", "標準入力")) : line.input;
-    const int in = fromStdin ? STDIN_FILENO : open(line.input.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        say("cannot read ", "読めません: ", inputName + ": " + ReasonText(errno, language));
-        return kExitStopped;
+    s->toStdout = line.output.empty() || line.output == "-";
+    s->inputName = fromStdin ? std::string(Pick(language, "standard input", "標準入力")) : line.input;
+    s->in = fromStdin ? STDIN_FILENO : open(line.input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (s->in < 0) {
+        Say(language, "cannot read ", "読めません: ", s->inputName + ": " + ReasonText(errno, language));
+        return false;
     }
     // Writing over the table being read would lose it: refused before
     // anything is read or written, whatever path or link names it.
     struct stat inStat {}, outStat {};
-    if (!toStdout && fstat(in, &inStat) == 0 && stat(line.output.c_str(), &outStat) == 0 &&
+    if (!s->toStdout && fstat(s->in, &inStat) == 0 && stat(line.output.c_str(), &outStat) == 0 &&
         inStat.st_dev == outStat.st_dev && inStat.st_ino == outStat.st_ino) {
-        say("the output file is the input: ", "出力ファイルが入力と同じです: ", line.output);
-        return kExitStopped;
+        Say(language, "the output file is the input: ", "出力ファイルが入力と同じです: ", line.output);
+        return false;
     }
-    if (toStdout && SameRegularFile(in, STDOUT_FILENO)) {
-        say("standard output is the input file: ", "標準出力が入力ファイルと同じです: ", inputName);
-        return kExitStopped;
+    if (s->toStdout && SameRegularFile(s->in, STDOUT_FILENO)) {
+        Say(language, "standard output is the input file: ", "標準出力が入力ファイルと同じです: ", s->inputName);
+        return false;
     }
+    if (s->toStdout) return true;
     // The results go to a temporary file beside the target and take its
     // place only when the table is complete; a stopped run leaves the
     // target as it was.
-    tovela::sys::AtomicFileWriter file;
-    const auto writeFailure = [&](const std::string& name, int code) {
-        say("cannot write ", "書き込めません: ", name + ": " + WriteFailure(file, code, language));
-    };
-    if (!toStdout && !file.Open(line.output)) {
-        writeFailure(line.output, file.Error());
-        return kExitStopped;
+    if (!s->file.Open(line.output)) {
+        Say(language, "cannot write ", "書き込めません: ",
+            line.output + ": " + WriteFailure(s->file, s->file.Error(), language));
+        return false;
     }
-    if (!toStdout) RemoveTemporaryOnSignals(file);
+    RemoveTemporaryOnSignals(s->file);
+    return true;
+}
 
+// Streams the table through and puts the output in place.
+int Correct(const CommandLine& line, Language language, Streams* s)
+{
+    const auto writeFailure = [&](const std::string& name, int code) {
+        Say(language, "cannot write ", "書き込めません: ", name + ": " + WriteFailure(s->file, code, language));
+    };
     Progress progress(language);
     int writeErrno = 0;
     BatchSinks sinks;
     sinks.write = [&](std::string_view bytes) {
-        if (!toStdout) return file.Write(bytes);
+        if (!s->toStdout) return s->file.Write(bytes);
         if (tovela::sys::WriteAll(STDOUT_FILENO, bytes)) return true;
         writeErrno = errno;
         return false;
@@ -214,26 +232,40 @@ int main(int argc, char** argv)
         Message(text);
     };
     sinks.progress = [&](int64_t rows, int64_t badRows) { progress.Update(rows, badRows); };
+    const int in = s->in;
     const auto source = [in](char* buffer, size_t size) -> long { return static_cast<long>(read(in, buffer, size)); };
+    struct stat inStat {};
     const SourceKind kind = fstat(in, &inStat) == 0 && S_ISREG(inStat.st_mode) ? SourceKind::File : SourceKind::Stream;
     BatchSummary summary = RunBatch(source, line.options, sinks, kind);
     progress.Clear();
 
-    const std::string outputName = toStdout ? std::string(Pick(language, "standard output", "標準出力")) : line.output;
+    const std::string outputName = s->toStdout ? std::string(Pick(language, "standard output", "標準出力")) : line.output;
     if (summary.readError != 0) {
-        say("cannot read ", "読めません: ", inputName + ": " + ReasonText(summary.readError, language));
+        Say(language, "cannot read ", "読めません: ", s->inputName + ": " + ReasonText(summary.readError, language));
         summary.status = kExitStopped;
     } else if (summary.writeFailed) {
-        writeFailure(outputName, toStdout ? writeErrno : file.Error());
+        writeFailure(outputName, s->toStdout ? writeErrno : s->file.Error());
         summary.status = kExitStopped;
-    } else if (summary.status != kExitStopped && !toStdout) {
-        const bool committed = file.Commit();
+    } else if (summary.status != kExitStopped && !s->toStdout) {
+        const bool committed = s->file.Commit();
         g_temporary[0] = '\0';
         if (!committed) {
-            writeFailure(outputName, file.Error());
+            writeFailure(outputName, s->file.Error());
             summary.status = kExitStopped;
         }
     }
     if (summary.status != kExitStopped) progress.Summary(summary.rows, summary.badRows);
     return summary.status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const Language language = LanguageFromEnvironment();
+    CommandLine line;
+    if (const std::optional<int> status = Prepare(argc, argv, language, &line)) return *status;
+    Streams streams;
+    if (!OpenStreams(line, language, &streams)) return kExitStopped;
+    return Correct(line, language, &streams);
 }
