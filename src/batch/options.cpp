@@ -72,11 +72,12 @@ bool ReadToleranceValue(std::string_view text, double* percent, BatchMessage* er
 
 namespace {
 
-// What an option takes, which says how its help line reads.
-enum class Kind { Flag, Date, Ratio, Limit, Tolerance, Choice, Name, File };
+// What an option takes: nothing, a value, or the output file's name (which
+// must not be empty: that would silently mean standard output).
+enum class Kind { Flag, Value, File };
 
-// One option: its names, what it takes, where the value goes (a reader
-// that stores it, or says what is wrong), and its help line.
+// One option: its names, what it takes, where the value goes (the typed
+// reader of its value, storing it or saying what is wrong), and its help.
 struct Option {
     const char* name;
     const char* alias;  // a short name, or nullptr
@@ -95,42 +96,42 @@ bool Either(std::string_view value, std::string_view first, std::string_view sec
 }
 
 const Option kOptions[] = {
-    {"--release", nullptr, Kind::Date,
+    {"--release", nullptr, Kind::Value,
      [](std::string_view v, CommandLine* l, BatchMessage* e) { return ReadDateValue(v, &l->options.release.emplace(), e); },
      {"--release DATE", "--release 日付"},
      {"release date for rows without release_date", "release_date (放出日) がない行の放出日"}},
-    {"--ratio", nullptr, Kind::Ratio,
+    {"--ratio", nullptr, Kind::Value,
      [](std::string_view v, CommandLine* l, BatchMessage* e) { return ReadRatioValue(v, &l->options.ratio.emplace(), e); },
      {"--ratio A:B", "--ratio A:B"},
      {"release ratio Cs-137:Cs-134 (e.g. 1:0.9) for rows\nwithout ratio137 and ratio134",
       "放出比率 137Cs:134Cs (例 1:0.9)。ratio137/ratio134 がない行に使う"}},
-    {"--preset", nullptr, Kind::Name,
+    {"--preset", nullptr, Kind::Value,
      [](std::string_view v, CommandLine* l, BatchMessage*) {
          l->preset = std::string(v);
          return true;
      },
      {"--preset NAME", "--preset 名前"},
      {"release date and ratio of a preset in preset.txt", "preset.txt のプリセットの放出日と放出比率を使う"}},
-    {"--to", nullptr, Kind::Date,
+    {"--to", nullptr, Kind::Value,
      [](std::string_view v, CommandLine* l, BatchMessage* e) {
          l->calcDateGiven = true;
          return ReadDateValue(v, &l->options.calcDate, e);
      },
      {"--to DATE", "--to 日付"},
      {"calculation date for rows without calc_date\n(default: today)", "calc_date (計算日) がない行の計算日 (既定: 今日)"}},
-    {"--limit", nullptr, Kind::Limit,
+    {"--limit", nullptr, Kind::Value,
      [](std::string_view v, CommandLine* l, BatchMessage* e) { return ReadLimitValue(v, &l->options.limit.emplace(), e); },
      {"--limit X", "--limit X"},
      {"add below_limit_date: the first date on which the\nforecast total is below X",
       "below_limit_date 列を加える: 予測総量が X を下回る最初の日"}},
-    {"--tolerance", nullptr, Kind::Tolerance,
+    {"--tolerance", nullptr, Kind::Value,
      [](std::string_view v, CommandLine* l, BatchMessage* e) {
          return ReadToleranceValue(v, &l->options.tolerancePercent, e);
      },
      {"--tolerance PCT", "--tolerance 百分率"},
      {"allowed difference between the measured and the\npredicted Cs-134/Cs-137 ratio, in percent (default 20)",
       "実測134Cs比と予測の差の許容 (既定 20)"}},
-    {"--precision", nullptr, Kind::Choice,
+    {"--precision", nullptr, Kind::Value,
      [](std::string_view v, CommandLine* l, BatchMessage* e) {
          bool four = false;
          if (!Either(v, "4", "full", &four, e)) return false;
@@ -140,7 +141,7 @@ const Option kOptions[] = {
      {"--precision 4|full", "--precision 4|full"},
      {"4 decimals as in the window (default), or the shortest\ntext that reads back as the same number",
       "小数4桁 (画面と同じ、既定) または往復で同じ値になる最短表記"}},
-    {"--headers", nullptr, Kind::Choice,
+    {"--headers", nullptr, Kind::Value,
      [](std::string_view v, CommandLine* l, BatchMessage* e) {
          bool english = false;
          if (!Either(v, "en", "ja", &english, e)) return false;
@@ -149,7 +150,7 @@ const Option kOptions[] = {
      },
      {"--headers en|ja", "--headers en|ja"},
      {"language of the added column names (default en)", "加える列の名前の言語 (既定 en)"}},
-    {"--encoding", nullptr, Kind::Choice,
+    {"--encoding", nullptr, Kind::Value,
      [](std::string_view v, CommandLine* l, BatchMessage* e) {
          bool utf8 = false;
          if (!Either(v, "utf-8", "shift-jis", &utf8, e)) return false;
@@ -261,7 +262,6 @@ bool ParseCommandLine(int argc, const char* const* argv, Language language, Comm
             }
             value = argv[++i];
         }
-        // An empty name would silently mean standard output.
         if (option->kind == Kind::File && value.empty()) {
             *error = name + ": " + L(language, "the output file name is empty", "出力ファイルの名前が空です");
             return false;
