@@ -204,15 +204,17 @@ TEST_F(BatchCliTest, ReasonsSpeakTheMessagesLanguage)
     const std::string readOnly = m_folder / "ro";
     std::filesystem::create_directories(readOnly);
     // A read-only mount of its own (root only), unmounted on every path out.
-    const bool mounted = root && std::system(("mount -t tmpfs -o ro,size=64k tmpfs '" + readOnly + "' 2>/dev/null").c_str()) == 0;
+    const std::string mount = "mount -t tmpfs -o size=64k tmpfs '" + readOnly + "' 2>/dev/null && echo old > '" +
+                              readOnly + "/old.csv' && mount -o remount,ro '" + readOnly + "'";
+    const bool mounted = root && std::system(mount.c_str()) == 0;
     struct Unmount {
         bool on;
         std::string path;
         ~Unmount()
         {
-            if (on) (void)!std::system(("umount '" + path + "'").c_str());
+            if (on) (void)!std::system(("umount '" + path + "' 2>/dev/null").c_str());
         }
-    } unmount{mounted, readOnly};
+    } unmount{root, readOnly};
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -227,6 +229,9 @@ TEST_F(BatchCliTest, ReasonsSpeakTheMessagesLanguage)
          "読めません: missing.csv: そのようなファイルやフォルダはありません", false},
         {"read-only mount", {"-o", "ro/out.csv"}, "< stdin > stdout", "cannot write ro/out.csv: Read-only file system",
          "書き込めません: ro/out.csv: 読み出し専用のファイルシステムです", true},
+        {"read-only mount, existing file", {"-o", "ro/old.csv"}, "< stdin > stdout",
+         "cannot write ro/old.csv: Read-only file system", "書き込めません: ro/old.csv: 読み出し専用のファイルシステムです",
+         true},
         {"number out of range", {"--limit", "1e-330"}, "< stdin > stdout",
          "--limit: \"1e-330\" is out of range (about 5e-324 to 1.79e308)",
          "--limit: \"1e-330\" は範囲外の数値です (およそ 5e-324 から 1.79e308)", false},
