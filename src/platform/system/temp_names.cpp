@@ -5,9 +5,10 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
-#include <random>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -58,6 +59,16 @@ pid_t TempOwner(const std::string& name)
     return static_cast<pid_t>(pid);
 }
 
+unsigned RandomNumber()
+{
+    unsigned value = 0;
+    if (getrandom(&value, sizeof value, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof value)) return value;
+    // No entropy yet (early boot): the clock still differs from a guess.
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<unsigned>(now.tv_nsec) ^ static_cast<unsigned>(now.tv_sec) * 2654435761u;
+}
+
 long long PidMax()
 {
     long long value = 0;
@@ -83,9 +94,8 @@ UniqueFd CreateTemp(int dir, const std::string& name, mode_t mode, std::string* 
 {
     // The first serials in turn, then at random: anyone may plant names of
     // this form in a shared folder, but not every one of them.
-    std::random_device random;
     for (unsigned attempt = 0; attempt < 200; ++attempt) {
-        const unsigned serial = attempt < 100 ? attempt : 100 + random() % (UINT_MAX - 100);
+        const unsigned serial = attempt < 100 ? attempt : 100 + RandomNumber() % (UINT_MAX - 100);
         *temp = AtomicTempName(name, getpid(), serial);
         UniqueFd fd(openat(dir, temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
         if (fd.Valid() || errno != EEXIST) return fd;
