@@ -55,23 +55,6 @@ constexpr size_t kMaxOpenBytes = size_t{512} << 20;
 
 std::string Text(const QLineEdit* e) { return e->text().trimmed().toStdString(); }
 
-// One condition checked by tovela-batch's own option reader: the message
-// without the option's name, which the window does not show.
-bool ReadOption(const std::string& name, const std::string& value, CommandLine* line, std::string* error)
-{
-    const std::string arg = name + "=" + value;
-    const char* argv[] = {"tovela-batch", arg.c_str()};
-    CommandLine one;
-    one.options = line->options;
-    if (!ParseCommandLine(2, argv, Language::Japanese, &one, error)) {
-        const std::string prefix = name + ": ";
-        if (error->compare(0, prefix.size(), prefix) == 0) error->erase(0, prefix.size());
-        return false;
-    }
-    line->options = one.options;
-    return true;
-}
-
 // The columns two headers name, in order: equal when they read alike.
 bool SameColumns(const std::vector<std::string>& a, const std::vector<std::string>& b)
 {
@@ -261,33 +244,42 @@ void CTableWindow::OpenWith(const TableConditions& c)
 void CTableWindow::OnConditionsChanged()
 {
     if (m_settingConditions) return;
-    CommandLine line;
-    line.options.headers = Language::Japanese;
-    line.options.precision = Precision::Window;
+    BatchOptions options;
+    options.headers = Language::Japanese;
+    options.precision = Precision::Window;
     std::string messages;
-    const auto check = [&](QLineEdit* field, const char* label, const std::string& name, const std::string& value) {
-        std::string error;
-        const bool ok = ReadOption(name, value, &line, &error);
+    // `read` stores a field's value through the typed reader of its kind.
+    const auto check = [&](QLineEdit* field, const char* label, const auto& read) {
+        BatchMessage fault;
+        const bool ok = read(&fault);
+        const std::string& error = fault.japanese;
         field->setStyleSheet(ok ? QString() : QStringLiteral("border: 2px solid #b00000;"));
         field->setToolTip(ok ? QString() : ToQ(error));
         field->setAccessibleDescription(ok ? QString() : ToQ(std::string("誤り: ") + error));
         if (!ok) messages += std::string(messages.empty() ? "" : "\n") + "✖ " + label + ": " + error;
         return ok;
     };
-    bool ok = check(m_release, "放出日", "--release", Text(m_release));
+    bool ok = check(m_release, "放出日",
+                    [&](BatchMessage* e) { return ReadDateValue(Text(m_release), &options.release.emplace(), e); });
     // Both parts are read as one ratio; a bad one marks both fields.
-    const bool ratioOk = check(m_ratio137, "放出比率", "--ratio", Text(m_ratio137) + ":" + Text(m_ratio134));
+    const bool ratioOk = check(m_ratio137, "放出比率", [&](BatchMessage* e) {
+        return ReadRatioValue(Text(m_ratio137) + ":" + Text(m_ratio134), &options.ratio.emplace(), e);
+    });
     m_ratio134->setStyleSheet(m_ratio137->styleSheet());
     m_ratio134->setAccessibleDescription(m_ratio137->accessibleDescription());
     ok = ratioOk && ok;
-    ok = check(m_calc, "計算日", "--to", Text(m_calc)) && ok;
-    if (!Text(m_limit).empty()) ok = check(m_limit, "基準値", "--limit", Text(m_limit)) && ok;
-    else check(m_limit, "基準値", "--limit", "1");  // empty: no limit, nothing to mark
-    ok = check(m_tolerance, "比率の許容差", "--tolerance", Text(m_tolerance)) && ok;
-    if (Text(m_limit).empty()) line.options.limit.reset();
+    ok = check(m_calc, "計算日", [&](BatchMessage* e) { return ReadDateValue(Text(m_calc), &options.calcDate, e); }) && ok;
+    // Empty: no limit, nothing to mark.
+    const std::string limit = Text(m_limit);
+    ok = check(m_limit, "基準値",
+               [&](BatchMessage* e) { return limit.empty() || ReadLimitValue(limit, &options.limit.emplace(), e); }) &&
+         ok;
+    ok = check(m_tolerance, "比率の許容差", [&](BatchMessage* e) {
+        return ReadToleranceValue(Text(m_tolerance), &options.tolerancePercent, e);
+    }) && ok;
     m_conditionMessage->setText(ToQ(messages));
     m_conditionMessage->setVisible(!messages.empty());
-    m_model.SetOptions(ok ? std::optional<BatchOptions>(line.options) : std::nullopt);
+    m_model.SetOptions(ok ? std::optional<BatchOptions>(options) : std::nullopt);
 }
 
 void CTableWindow::OnPresetChosen(int index)

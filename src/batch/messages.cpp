@@ -1,6 +1,10 @@
 #include "batch/messages.h"
 
+#include <cerrno>
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
+#include <locale.h>
 
 namespace tovela::batch {
 
@@ -30,26 +34,14 @@ std::string GroupedCount(int64_t n)
     return out;
 }
 
-std::string HelpText(Language language)
+std::string HelpText(Language language, std::string_view options)
 {
     if (language == Language::Japanese) {
         return R"(使い方: tovela-batch [オプション]... [ファイル]
 セシウムの測定値の表 (CSV、カンマ区切りまたはタブ区切り) を共通の計算日に減衰補正します。
 ファイルを読みます (ファイルが - または省略のときは標準入力)。結果の CSV は標準出力に書きます。
 
-  --release 日付       release_date (放出日) がない行の放出日
-  --ratio A:B          放出比率 137Cs:134Cs (例 1:0.9)。ratio137/ratio134 がない行に使う
-  --preset 名前        preset.txt のプリセットの放出日と放出比率を使う
-  --to 日付            calc_date (計算日) がない行の計算日 (既定: 今日)
-  --limit X            below_limit_date 列を加える: 予測総量が X を下回る最初の日
-  --tolerance 百分率   実測134Cs比と予測の差の許容 (既定 20)
-  --precision 4|full   小数4桁 (画面と同じ、既定) または往復で同じ値になる最短表記
-  --headers en|ja      加える列の名前の言語 (既定 en)
-  -o, --output ファイル  標準出力の代わりにファイルに書く (完成してから置き換える)
-  --bom                出力の先頭に UTF-8 の BOM を付ける (表計算ソフト向け)
-  -h, --help           この説明を表示して終了
-  --version            版を表示して終了
-
+)" + std::string(options) + R"(
 日付: 2011-03-12 または 2011/3/12 (後ろの時刻は無視)。
 終了ステータス: 0 すべての行を計算, 1 エラーのある行あり (error 列を参照), 2 表を処理できない。
 列の名前は tovela-batch(1) を参照してください。
@@ -60,31 +52,126 @@ Decay-correct a table of cesium measurements (CSV, comma or tab separated)
 to a common calculation date. Reads FILE, or standard input when FILE is -
 or absent; writes CSV to standard output.
 
-  --release DATE      release date for rows without release_date
-  --ratio A:B         release ratio Cs-137:Cs-134 (e.g. 1:0.9) for rows
-                      without ratio137 and ratio134
-  --preset NAME       release date and ratio of a preset in preset.txt
-  --to DATE           calculation date for rows without calc_date
-                      (default: today)
-  --limit X           add below_limit_date: the first date on which the
-                      forecast total is below X
-  --tolerance PCT     allowed difference between the measured and the
-                      predicted Cs-134/Cs-137 ratio, in percent (default 20)
-  --precision 4|full  4 decimals as in the window (default), or the shortest
-                      text that reads back as the same number
-  --headers en|ja     language of the added column names (default en)
-  -o, --output FILE   write to FILE instead of standard output (replaced
-                      only once the table is complete)
-  --bom               start the output with a UTF-8 byte-order mark, for
-                      spreadsheet programs
-  -h, --help          show this help and exit
-  --version           show the version and exit
-
+)" + std::string(options) + R"(
 Dates: 2011-03-12 or 2011/3/12, optionally followed by a time (ignored).
 Exit status: 0 every row corrected, 1 some rows have an error (see the
 error column), 2 the table could not be processed.
 See tovela-batch(1) for the column names.
 )";
+}
+
+namespace {
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+BatchMessage About(std::string_view text, std::string_view english, std::string_view japanese)
+{
+    return {Quoted(text) + " " + std::string(english), Quoted(text) + " " + std::string(japanese)};
+}
+
+} // namespace
+
+BatchMessage NotADateMessage(std::string_view text)
+{
+    return About(text, "is not a date (write 2011-03-12 or 2011/3/12)",
+                 "は日付ではありません (2011-03-12 または 2011/3/12 の形で書いてください)");
+}
+
+BatchMessage OutOfRangeMessage(std::string_view text)
+{
+    // The range ParseNumber takes: texts from about 2.5e-324 round to the
+    // smallest double, 4.94e-324; 1.7976931348623158e308 is the largest.
+    return About(text, "is out of range (about 5e-324 to 1.79e308)", "は範囲外の数値です (およそ 5e-324 から 1.79e308)");
+}
+
+BatchMessage NotANumberMessage(std::string_view text)
+{
+    return About(text, "is not a number", "は数値ではありません");
+}
+
+BatchMessage NoReleaseDateMessage()
+{
+    return {"no release date: give a release_date (放出日) column, --release or --preset",
+            "放出日がありません: release_date (放出日) 列、--release または --preset で指定してください"};
+}
+
+BatchMessage NoReleaseRatioMessage()
+{
+    return {"no release ratio: give ratio137 and ratio134 columns, --ratio or --preset",
+            "放出比率がありません: ratio137 と ratio134 の列、--ratio または --preset で指定してください"};
+}
+
+BatchMessage NotARatioMessage(std::string_view text)
+{
+    return About(text, "is not a ratio (write Cs-137:Cs-134, e.g. 1:0.9)",
+                 "は比率ではありません (137Cs:134Cs の形、例 1:0.9)");
+}
+
+BatchMessage BothRatioPartsZeroMessage(std::string_view text)
+{
+    return About(text, "has both parts 0: at least one must be nonzero",
+                 "は両方が 0 です: 少なくとも一方は 0 以外にしてください");
+}
+
+BatchMessage NotALimitMessage(std::string_view text)
+{
+    return About(text, "is not a limit above 0", "は0より大きい基準値ではありません");
+}
+
+BatchMessage NotAPercentageMessage(std::string_view text)
+{
+    return About(text, "is not a percentage of 0 or more", "は0以上の百分率ではありません");
+}
+
+BatchMessage NotEitherMessage(std::string_view text, std::string_view first, std::string_view second)
+{
+    const std::string a(first), b(second);
+    return About(text, "is not " + a + " or " + b, "は " + a + " でも " + b + " でもありません");
+}
+
+BatchMessage Named(std::string_view name, const BatchMessage& message)
+{
+    const std::string prefix = std::string(name) + ": ";
+    return {prefix + message.english, prefix + message.japanese};
+}
+
+std::string ReasonText(int error, Language language)
+{
+    if (language == Language::English) return std::strerror(error);
+    // The system's own Japanese texts exist only where a Japanese locale is
+    // installed; these are the ones reading and writing files meet.
+    struct Reason {
+        int error;
+        const char* japanese;
+    };
+    static const Reason kReasons[] = {
+        {ENOSPC, "デバイスに空き領域がありません"},
+        {EDQUOT, "ディスク使用量の上限を超えています"},
+        {EROFS, "読み出し専用のファイルシステムです"},
+        {EACCES, "許可がありません"},
+        {EPERM, "操作が許可されていません"},
+        {ENOENT, "そのようなファイルやフォルダはありません"},
+        {ENOTDIR, "フォルダではありません"},
+        {EISDIR, "フォルダです"},
+        {EEXIST, "ファイルがすでにあります"},
+        {ELOOP, "シンボリックリンクの段数が多すぎます"},
+        {ENAMETOOLONG, "ファイル名が長すぎます"},
+        {EFBIG, "ファイルが大きすぎます"},
+        {EIO, "入出力エラーです"},
+        {EPIPE, "パイプの読み手がいません"},
+        {EMFILE, "開いているファイルが多すぎます"},
+        {ENFILE, "開いているファイルが多すぎます"},
+        {ENOMEM, "メモリが足りません"},
+        {EBUSY, "使用中です"},
+    };
+    for (const Reason& r : kReasons)
+        if (r.error == error) return r.japanese;
+    // Anything rarer in the user's own locale, when it is installed.
+    const locale_t user = newlocale(LC_MESSAGES_MASK, "", static_cast<locale_t>(nullptr));
+    if (user == static_cast<locale_t>(nullptr)) return std::strerror(error);
+    std::string text = strerror_l(error, user);
+    freelocale(user);
+    return text;
 }
 
 } // namespace tovela::batch

@@ -16,30 +16,6 @@ namespace {
 using tovela::IsoDateText;
 using tovela::Trim;
 
-std::string Quoted(std::string_view s)
-{
-    std::string q;
-    q.reserve(s.size() + 2);
-    q.push_back('"');
-    q.append(s);
-    q.push_back('"');
-    return q;
-}
-
-// Said when the header has no release date column and no default was given,
-// and when a row leaves the column empty without one.
-BatchMessage NoReleaseDate()
-{
-    return {"no release date: give a release_date (放出日) column, --release or --preset",
-            "放出日がありません: release_date (放出日) 列、--release または --preset で指定してください"};
-}
-
-BatchMessage NoReleaseRatio()
-{
-    return {"no release ratio: give ratio137 and ratio134 columns, --ratio or --preset",
-            "放出比率がありません: ratio137 と ratio134 の列、--ratio または --preset で指定してください"};
-}
-
 } // namespace
 
 bool BatchTable::ReadHeader(const std::vector<std::string_view>& header, BatchMessage* stop)
@@ -88,11 +64,11 @@ bool BatchTable::ReadHeader(const std::vector<std::string_view>& header, BatchMe
     }
     // Without the column and without a default every row would fail alike.
     if (!Has(InputColumn::ReleaseDate) && !m_opt.release) {
-        *stop = NoReleaseDate();
+        *stop = NoReleaseDateMessage();
         return false;
     }
     if (!Has(InputColumn::Ratio137) && !m_opt.ratio) {
-        *stop = NoReleaseRatio();
+        *stop = NoReleaseRatioMessage();
         return false;
     }
     ChooseAddedColumns(nuclides);
@@ -139,9 +115,7 @@ bool BatchTable::ReadDateCell(const std::vector<std::string_view>& fields, Input
     if (text.empty()) return true;
     DateFields d{};
     if (!ParseDate(text, &d)) {
-        const std::string& name = m_headerNames[static_cast<size_t>(c)];
-        *error = {name + ": " + Quoted(text) + " is not a date (write 2011-03-12 or 2011/3/12)",
-                  name + ": " + Quoted(text) + " は日付ではありません (2011-03-12 または 2011/3/12 の形で書いてください)"};
+        *error = Named(m_headerNames[static_cast<size_t>(c)], NotADateMessage(text));
         return false;
     }
     *date = d;
@@ -157,12 +131,7 @@ bool BatchTable::ReadNumberCell(const std::vector<std::string_view>& fields, Inp
     const NumberText result = ParseNumber(text, &v);
     if (result != NumberText::Ok) {
         const std::string& name = m_headerNames[static_cast<size_t>(c)];
-        if (result == NumberText::OutOfRange) {
-            *error = {name + ": " + Quoted(text) + " is out of range (about 1e-308 to 1e308)",
-                      name + ": " + Quoted(text) + " は範囲外の数値です (およそ 1e-308 から 1e308)"};
-        } else {
-            *error = {name + ": " + Quoted(text) + " is not a number", name + ": " + Quoted(text) + " は数値ではありません"};
-        }
+        *error = Named(name, result == NumberText::OutOfRange ? OutOfRangeMessage(text) : NotANumberMessage(text));
         return false;
     }
     *value = v;
@@ -197,7 +166,7 @@ bool BatchTable::ReadDates(const std::vector<std::string_view>& fields, RowInput
     if (!ReadDateCell(fields, InputColumn::ReleaseDate, &release, error)) return false;
     if (!release) release = m_opt.release;
     if (!release) {
-        *error = NoReleaseDate();
+        *error = NoReleaseDateMessage();
         return false;
     }
     if (!ReadDateCell(fields, InputColumn::CalcDate, &calc, error)) return false;
@@ -220,7 +189,7 @@ bool BatchTable::ReadRatio(const std::vector<std::string_view>& fields, RowInput
     if (r137) in->ratio = {*r137, *r134};
     else if (m_opt.ratio) in->ratio = *m_opt.ratio;
     else {
-        *error = NoReleaseRatio();
+        *error = NoReleaseRatioMessage();
         return false;
     }
     return true;

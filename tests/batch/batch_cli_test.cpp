@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,11 +29,18 @@ protected:
               const std::vector<std::string>& env = {}, const std::string& exe = TOVELA_BATCH_EXE)
     {
         WriteFile(m_folder / "stdin", input);
+        return Shell(args, "< stdin > stdout", env, exe);
+    }
+    // The same with the shell's redirections of standard input and output.
+    Child Shell(const std::vector<std::string>& args, const std::string& redirections,
+                const std::vector<std::string>& env = {}, const std::string& exe = TOVELA_BATCH_EXE)
+    {
+        WriteFile(m_folder / "stdout", "");
         std::string command = "cd '" + m_folder.Path().string() + "' && env -u LC_ALL -u LC_MESSAGES -u LANG";
         for (const auto& e : env) command += " '" + e + "'";
         command += " '" + exe + "'";
         for (const auto& a : args) command += " '" + a + "'";
-        command += " < stdin > stdout 2> stderr";
+        command += " " + redirections + " 2> stderr";
         const int raw = std::system(command.c_str());
         Child c;
         c.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -146,6 +155,121 @@ TEST_F(BatchCliTest, PresetFoundWhereTheWindowFindsIt)
         c = Run({"--preset", "Nowhere"}, kTable, {xdg}, exe);
         EXPECT_EQ(c.status, 2) << folder;
         EXPECT_NE(c.err.find("\"Fukushima\""), std::string::npos) << folder << c.err;
+    }
+}
+
+// Standard output that is the input file would be read back as it grows:
+// refused before anything is written, however the shell names the file.
+// "-o -" is standard output.
+TEST_F(BatchCliTest, OutputThatIsTheInput)
+{
+    const std::vector<std::string> defaults = {"--release", "2011-03-11", "--ratio", "1:0.9", "--to", "2027-01-01"};
+    struct Case {
+        std::vector<std::string> args;
+        const char* redirections;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{"in.csv"}, ">> in.csv", 2, "tovela-batch: standard output is the input file: in.csv\n"},
+        {{}, "< in.csv >> in.csv", 2, "tovela-batch: standard output is the input file: standard input\n"},
+        {{"-", "-o", "-"}, "< in.csv 1<> in.csv", 2, "tovela-batch: standard output is the input file: standard input\n"},
+        {{"in.csv", "--output=in.csv"}, "> stdout", 2, "tovela-batch: the output file is the input: in.csv\n"},
+        {{"in.csv"}, "> stdout", 0, ""},
+        {{"in.csv", "-o", "-"}, "> stdout", 0, ""},
+        {{"in.csv"}, ">> /dev/null", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.redirections);
+        WriteFile(m_folder / "in.csv", kTable);
+        std::vector<std::string> args = defaults;
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Child r = Shell(args, c.redirections);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(ReadFile(m_folder / "in.csv"), kTable);
+        EXPECT_EQ(r.out, c.status == 0 && std::string(c.redirections) == "> stdout" ? kCorrected : "");
+        EXPECT_FALSE(std::filesystem::exists(m_folder / "-"));
+    }
+    // One device for both is no file read back.
+    const Child r = Shell(defaults, "< /dev/null > /dev/null");
+    EXPECT_EQ(r.err.find("is the input"), std::string::npos) << r.err;
+}
+
+// Every message, its reason included, in the language of the messages:
+// the reasons are the program's own, whatever locales are installed.
+TEST_F(BatchCliTest, ReasonsSpeakTheMessagesLanguage)
+{
+    const std::vector<std::string> defaults = {"--release", "2011-03-11", "--ratio", "1:0.9", "--to", "2027-01-01"};
+    const bool root = geteuid() == 0;
+    const std::string readOnly = m_folder / "ro";
+    std::filesystem::create_directories(readOnly);
+    // A read-only mount of its own (root only), unmounted on every path out.
+    const std::string mount = "mount -t tmpfs -o size=64k tmpfs '" + readOnly + "' 2>/dev/null && echo old > '" +
+                              readOnly + "/old.csv' && mount -o remount,ro '" + readOnly + "'";
+    const bool mounted = root && std::system(mount.c_str()) == 0;
+    struct Unmount {
+        bool on;
+        std::string path;
+        ~Unmount()
+        {
+            if (on) (void)!std::system(("umount '" + path + "' 2>/dev/null").c_str());
+        }
+    } unmount{root, readOnly};
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* redirections;
+        const char* english;
+        const char* japanese;
+        bool needsMount;
+    } cases[] = {
+        {"full disk", {}, "< stdin > /dev/full", "cannot write standard output: No space left on device",
+         "書き込めません: 標準出力: デバイスに空き領域がありません", false},
+        {"missing input", {"missing.csv"}, "> stdout", "cannot read missing.csv: No such file or directory",
+         "読めません: missing.csv: そのようなファイルやフォルダはありません", false},
+        {"read-only mount", {"-o", "ro/out.csv"}, "< stdin > stdout", "cannot write ro/out.csv: Read-only file system",
+         "書き込めません: ro/out.csv: 読み出し専用のファイルシステムです", true},
+        {"read-only mount, existing file", {"-o", "ro/old.csv"}, "< stdin > stdout",
+         "cannot write ro/old.csv: Read-only file system", "書き込めません: ro/old.csv: 読み出し専用のファイルシステムです",
+         true},
+        {"number out of range", {"--limit", "1e-330"}, "< stdin > stdout",
+         "--limit: \"1e-330\" is out of range (about 5e-324 to 1.79e308)",
+         "--limit: \"1e-330\" は範囲外の数値です (およそ 5e-324 から 1.79e308)", false},
+        {"encoding not known", {"--encoding", "latin-1"}, "< stdin > stdout",
+         "--encoding: \"latin-1\" is not utf-8 or shift-jis", "--encoding: \"latin-1\" は utf-8 でも shift-jis でもありません",
+         false},
+    };
+    for (const Case& c : cases) {
+        if (c.needsMount && !mounted) {
+            std::printf("skipped \"%s\": mounting a read-only file system needs root\n", c.what);
+            continue;
+        }
+        for (const bool japanese : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (japanese ? ", Japanese" : ", English"));
+            WriteFile(m_folder / "stdin", kTable);
+            std::vector<std::string> args = defaults;
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const Child r = Shell(args, c.redirections, japanese ? std::vector<std::string>{"LANG=ja_JP.UTF-8"}
+                                                                 : std::vector<std::string>{});
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.err.rfind(std::string("tovela-batch: ") + (japanese ? c.japanese : c.english), 0), 0u) << r.err;
+        }
+    }
+    // A run that takes a subnormal takes what the message says it takes.
+    const Child tiny = Run(defaults, "measurement_date,total_bq\n2011-03-12,6e-324\n");
+    EXPECT_EQ(tiny.status, 0) << tiny.err;
+}
+
+// --encoding names the encoding instead of the guess: both names taken.
+TEST_F(BatchCliTest, EncodingOptionTakesItsTwoNames)
+{
+    const std::vector<std::string> defaults = {"--release", "2011-03-11", "--ratio", "1:0.9", "--to", "2027-01-01"};
+    for (const char* name : {"utf-8", "shift-jis"}) {
+        std::vector<std::string> args = defaults;
+        args.insert(args.end(), {std::string("--encoding=") + name});
+        const Child r = Run(args, kTable);
+        EXPECT_EQ(r.status, 0) << name << r.err;
+        EXPECT_EQ(r.out, kCorrected) << name;
     }
 }
 

@@ -1,0 +1,327 @@
+// The built tovela-batch where a run meets other processes and other users:
+// signals its caller ignores, a temporary no one else may read, names
+// another user planted in a shared sticky folder.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/temp_folder.h"
+
+namespace {
+namespace safety {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kArgs = {"--release", "2011-03-11", "--ratio", "1:0.9", "--to", "2027-01-01"};
+const std::string kTable = "sample,measurement_date,total_bq\nA-1,2011-03-12,100\n";
+const std::string kRow = "B-2,2011-03-13,200\n";
+const uid_t kUser = 23456, kOther = 12345, kFolderOwner = 34567;
+
+// How a child is started: the command (tovela-batch's path for "EXE"), its
+// streams as files, and whom it runs as.
+struct Launch {
+    std::vector<std::string> command;
+    std::string stdinPath = "/dev/null";
+    std::string stdoutPath = "stdout";
+    uid_t uid = 0;  // 0: as the test runs
+    mode_t umask = 022;
+};
+
+// A started child, killed and reaped on every path out of a test.
+class Child {
+public:
+    Child(const fs::path& folder, const Launch& launch)
+    {
+        std::vector<std::string> args;
+        for (const std::string& a : launch.command) args.push_back(a == "EXE" ? TOVELA_BATCH_EXE : a);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        m_pid = fork();
+        if (m_pid != 0) return;
+        // Streams are opened before the user changes, as a shell would.
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        const int in = open(launch.stdinPath.c_str(), O_RDONLY);
+        const int out = open(launch.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+        const int err = open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (in < 0 || out < 0 || err < 0) _exit(127);
+        // Whatever the test runner ignores, the child starts from the defaults.
+        for (int s : {SIGHUP, SIGINT, SIGTERM, SIGPIPE}) signal(s, SIG_DFL);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        umask(launch.umask);
+        if (launch.uid != 0 && (setgroups(0, nullptr) != 0 || setgid(launch.uid) != 0 || setuid(launch.uid) != 0))
+            _exit(126);
+        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(name);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    ~Child()
+    {
+        if (m_pid > 0 && !m_reaped) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    // The exit status, or 128 + the signal that ended it; -1 when it ran
+    // past 60 s (then it is killed).
+    int Wait()
+    {
+        int raw = 0;
+        for (int ms = 0; ms < 60000; ms += 10) {
+            const pid_t done = waitpid(m_pid, &raw, WNOHANG);
+            if (done == m_pid) {
+                m_reaped = true;
+                return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_reaped = false;
+};
+
+// The temporaries in `folder`.
+std::vector<std::string> Temporaries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind(".~tovela-", 0) == 0) names.push_back(e.path().filename().string());
+    return names;
+}
+
+// Waits until a temporary shows in `folder`: the run has opened its output.
+std::string AwaitTemporary(const fs::path& folder)
+{
+    for (int ms = 0; ms < 20000; ms += 10) {
+        const std::vector<std::string> names = Temporaries(folder);
+        if (!names.empty()) return names[0];
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return "";
+}
+
+// The pid in a temporary's name ".~tovela-<pid>-<serial>~...".
+pid_t OwnerOf(const std::string& temporary) { return static_cast<pid_t>(std::atol(temporary.c_str() + 9)); }
+
+// Opens the FIFO's writing end once the run has opened it for reading.
+int OpenFifoForWriting(const std::string& path)
+{
+    for (int ms = 0; ms < 20000; ms += 10) {
+        const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            fcntl(fd, F_SETFL, 0);
+            return fd;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+}
+
+std::vector<std::string> With(std::vector<std::string> list, const std::vector<std::string>& more)
+{
+    list.insert(list.end(), more.begin(), more.end());
+    return list;
+}
+
+// What the table comes out as when nothing disturbs the run.
+std::string Undisturbed(const TempFolder& t, const std::string& table)
+{
+    WriteFile(t / "whole.csv", table);
+    Child c(t.Path(), {With({"EXE"}, With(kArgs, {"whole.csv"})), "/dev/null", t / "expected.csv"});
+    EXPECT_EQ(c.Wait(), 0);
+    return ReadFile(t / "expected.csv");
+}
+
+// A signal the caller had the run ignore (nohup and SIGHUP, a script's
+// background job and SIGINT) does not end it: the table comes out whole.
+// One the caller left on still ends it, leaving no file behind.
+TEST(BatchSafetyTest, SignalsTheCallerIgnoresStayIgnored)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> wrapper;  // what starts tovela-batch
+        int signal;
+        bool finishes;
+    } cases[] = {
+        {"nohup, hang-up", {"nohup"}, SIGHUP, true},
+        {"background job of a script, interrupt", {"sh", "-c", "\"$0\" \"$@\" & wait"}, SIGINT, true},
+        {"started directly, hang-up", {}, SIGHUP, false},
+    };
+    // A run that ended against expectation has no reader left: the test
+    // must see a failed write, not die of it.
+    struct IgnorePipe {
+        void (*old)(int) = signal(SIGPIPE, SIG_IGN);
+        ~IgnorePipe() { signal(SIGPIPE, old); }
+    } ignorePipe;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder t;
+        const std::string expected = Undisturbed(t, kTable + kRow);
+        ASSERT_EQ(mkfifo((t / "in.fifo").c_str(), 0600), 0);
+        Child child(t.Path(), {With(With(c.wrapper, {"EXE"}), With(kArgs, {"-o", "out.csv", "in.fifo"}))});
+        const int fifo = OpenFifoForWriting(t / "in.fifo");
+        ASSERT_GE(fifo, 0);
+        ASSERT_EQ(write(fifo, kTable.data(), kTable.size()), static_cast<ssize_t>(kTable.size()));
+        const std::string temporary = AwaitTemporary(t.Path());
+        ASSERT_FALSE(temporary.empty());
+        // The handlers are set right after the output is opened.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_EQ(kill(OwnerOf(temporary), c.signal), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // A run that ended has no reader left to write to.
+        if (c.finishes) {
+            EXPECT_EQ(write(fifo, kRow.data(), kRow.size()), static_cast<ssize_t>(kRow.size()));
+        }
+        close(fifo);
+        const int status = child.Wait();
+        if (c.finishes) {
+            EXPECT_EQ(status, 0) << ReadFile(t / "stderr");
+            EXPECT_EQ(ReadFile(t / "out.csv"), expected);
+        } else {
+            EXPECT_NE(status, 0);
+            EXPECT_FALSE(fs::exists(t / "out.csv"));
+        }
+        EXPECT_EQ(Temporaries(t.Path()), std::vector<std::string>{});
+    }
+}
+
+// While rows arrive the temporary is the user's alone (0600 at most, and no
+// wider than the file will be); the file gets its final mode when whole.
+TEST(BatchSafetyTest, TheTemporaryIsTheUsersAloneUntilComplete)
+{
+    struct Case {
+        const char* name;
+        mode_t existing;  // mode of an existing output; 0: none
+        mode_t umask;
+        mode_t temporary;
+        mode_t final;
+    } cases[] = {
+        {"new file, umask 022", 0, 022, 0600, 0644},
+        {"new file, umask 002", 0, 002, 0600, 0664},
+        {"new file, umask 077", 0, 077, 0600, 0600},
+        {"new file, umask 0277", 0, 0277, 0400, 0400},
+        {"existing 0600 under umask 0", 0600, 0, 0600, 0600},
+        {"existing 0640", 0640, 022, 0600, 0640},
+        {"existing 0666", 0666, 022, 0600, 0666},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder t;
+        if (c.existing != 0) {
+            WriteFile(t / "out.csv", "old\n");
+            chmod((t / "out.csv").c_str(), c.existing);
+        }
+        ASSERT_EQ(mkfifo((t / "in.fifo").c_str(), 0600), 0);
+        Launch launch{With({"EXE"}, With(kArgs, {"-o", "out.csv", "in.fifo"}))};
+        launch.umask = c.umask;
+        Child child(t.Path(), launch);
+        const int fifo = OpenFifoForWriting(t / "in.fifo");
+        ASSERT_GE(fifo, 0);
+        const std::string temporary = AwaitTemporary(t.Path());
+        ASSERT_FALSE(temporary.empty());
+        struct stat st {};
+        ASSERT_EQ(stat((t / temporary).c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 0);  // nothing in it yet
+        EXPECT_EQ(st.st_mode & 07777, c.temporary);
+        ASSERT_EQ(write(fifo, kTable.data(), kTable.size()), static_cast<ssize_t>(kTable.size()));
+        close(fifo);
+        EXPECT_EQ(child.Wait(), 0) << ReadFile(t / "stderr");
+        ASSERT_EQ(stat((t / "out.csv").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.final);
+        EXPECT_EQ(Temporaries(t.Path()), std::vector<std::string>{});
+    }
+}
+
+// In a shared sticky folder a file or a link another user put there is
+// never written over or followed, by root or by an ordinary user; the
+// user's own and the folder owner's are. Another user is an unused uid.
+TEST(BatchSafetyTest, NamesPlantedInASharedFolder)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "planting another user's names needs root";
+    enum Planted { File, LinkToFolder };
+    enum Owner { Other, Runner, FolderOwner };
+    struct Case {
+        const char* name;
+        bool asUser;
+        Planted planted;
+        Owner owner;
+        const char* refusal;  // nullptr: the run writes
+    } cases[] = {
+        {"root, another user's file", false, File, Other,
+         "cannot write shared/out.csv: another user's file in a shared folder is not replaced"},
+        {"root, another user's link to a folder", false, LinkToFolder, Other,
+         "cannot write shared/reports/out.csv: a link another user put in a shared folder is not followed: "
+         "shared/reports"},
+        {"user, another user's file", true, File, Other, "another user's file in a shared folder is not replaced"},
+        {"user, another user's link to a folder", true, LinkToFolder, Other,
+         "a link another user put in a shared folder is not followed: shared/reports"},
+        {"root, the folder owner's file", false, File, FolderOwner, nullptr},
+        {"root, its own file", false, File, Runner, nullptr},
+        {"user, its own link to a folder", true, LinkToFolder, Runner, nullptr},
+        {"user, the folder owner's link to a folder", true, LinkToFolder, FolderOwner, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder t;
+        const uid_t runner = c.asUser ? kUser : 0;
+        const uid_t owner = c.owner == Other ? kOther : c.owner == Runner ? runner : kFolderOwner;
+        chmod(t.Path().c_str(), 0755);
+        WriteFile(t / "in.csv", kTable);
+        fs::create_directories(t / "victim");
+        ASSERT_EQ(chown((t / "victim").c_str(), runner, runner), 0);
+        fs::create_directories(t / "shared");
+        ASSERT_EQ(chown((t / "shared").c_str(), kFolderOwner, kFolderOwner), 0);
+        ASSERT_EQ(chmod((t / "shared").c_str(), 01777), 0);
+        const std::string planted = t / (c.planted == File ? "shared/out.csv" : "shared/reports");
+        if (c.planted == File) {
+            WriteFile(planted, "planted\n");
+            chmod(planted.c_str(), 0666);
+        } else {
+            fs::create_symlink(t / "victim", planted);
+        }
+        ASSERT_EQ(lchown(planted.c_str(), owner, owner), 0);
+        const std::string target = c.planted == File ? "shared/out.csv" : "shared/reports/out.csv";
+        Launch launch{With({"EXE"}, With(kArgs, {"-o", target, "in.csv"}))};
+        launch.uid = runner;
+        Child child(t.Path(), launch);
+        const int status = child.Wait();
+        const std::string err = ReadFile(t / "stderr");
+        const std::string landed = ReadFile(c.planted == File ? planted : t / "victim/out.csv");
+        if (c.refusal) {
+            EXPECT_EQ(status, 2);
+            EXPECT_NE(err.find(c.refusal), std::string::npos) << err;
+            EXPECT_EQ(landed, c.planted == File ? "planted\n" : "");
+            struct stat st {};
+            ASSERT_EQ(lstat(planted.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, owner);
+        } else {
+            EXPECT_EQ(status, 0) << err;
+            EXPECT_EQ(landed.rfind("sample,measurement_date,total_bq,days_to_measurement", 0), 0u) << landed;
+        }
+        EXPECT_EQ(Temporaries(t.Path() / "shared"), std::vector<std::string>{});
+        EXPECT_EQ(Temporaries(t.Path() / "victim"), std::vector<std::string>{});
+    }
+}
+
+} // namespace safety
+} // namespace
