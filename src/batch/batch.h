@@ -118,6 +118,11 @@ public:
     // the delimiter, quoted where needed.
     void AppendHeaderCells(std::string* out, char delimiter) const;
     void AppendRowCells(std::string* out, const RowCells& cells, char delimiter) const;
+    // A whole output line: the input cells under the header's columns, the
+    // added cells, then any cells beyond the header's count, so that nothing
+    // is lost and every column stays in place.
+    void AppendLine(std::string* out, const std::vector<std::string_view>& fields, const RowCells& cells,
+                    char delimiter) const;
 
 private:
     void AppendCell(std::string* out, const RowCells& cells, OutputColumn c, CellKind kind) const;
@@ -127,6 +132,15 @@ private:
                       BatchMessage* error) const;
     bool ReadNumberCell(const std::vector<std::string_view>& fields, InputColumn c, std::optional<double>* value,
                         BatchMessage* error) const;
+    // The added columns a header with these inputs asks for.
+    void ChooseAddedColumns(bool nuclides);
+    // below_limit_date of a computed row.
+    void FillLimitDate(const DecayResult& r, double tm, double dRelease, RowCells* cells) const;
+    // ReadRow's steps, in the order a row's errors are told.
+    bool ReadDates(const std::vector<std::string_view>& fields, RowInputs* in, BatchMessage* error) const;
+    bool ReadRatio(const std::vector<std::string_view>& fields, RowInputs* in, BatchMessage* error) const;
+    bool ReadMeasurement(const std::vector<std::string_view>& fields, RowInputs* in, BatchMessage* error) const;
+    static bool CheckUncertainty(const RowInputs& in, BatchMessage* error);
 
     BatchOptions m_opt;
     std::array<int, static_cast<size_t>(InputColumn::Count)> m_index{};

@@ -1,0 +1,370 @@
+// The row computation: a header read into the table's shape, a row's cells
+// read and checked, and its added cells computed (or its error row).
+#include <cmath>
+
+#include "batch/batch.h"
+#include "batch/messages.h"
+#include "calc/calculation.h"
+#include "calc/limit_date.h"
+#include "calc/text_rules.h"
+#include "calc/uncertainty.h"
+
+namespace tovela::batch {
+
+namespace {
+
+using tovela::IsoDateText;
+using tovela::Trim;
+
+std::string Quoted(std::string_view s)
+{
+    std::string q;
+    q.reserve(s.size() + 2);
+    q.push_back('"');
+    q.append(s);
+    q.push_back('"');
+    return q;
+}
+
+// Said when the header has no release date column and no default was given,
+// and when a row leaves the column empty without one.
+BatchMessage NoReleaseDate()
+{
+    return {"no release date: give a release_date (放出日) column, --release or --preset",
+            "放出日がありません: release_date (放出日) 列、--release または --preset で指定してください"};
+}
+
+BatchMessage NoReleaseRatio()
+{
+    return {"no release ratio: give ratio137 and ratio134 columns, --ratio or --preset",
+            "放出比率がありません: ratio137 と ratio134 の列、--ratio または --preset で指定してください"};
+}
+
+} // namespace
+
+bool BatchTable::ReadHeader(const std::vector<std::string_view>& header, BatchMessage* stop)
+{
+    const auto fail = [&](std::string english, std::string japanese) {
+        *stop = {std::move(english), std::move(japanese)};
+        return false;
+    };
+    m_index.fill(-1);
+    m_columnCount = header.size();
+    for (size_t i = 0; i < header.size(); ++i) {
+        const InputColumn c = FindInputColumn(header[i]);
+        if (c == InputColumn::Count) continue;
+        const size_t k = static_cast<size_t>(c);
+        if (m_index[k] >= 0) {
+            const std::string name(NameOf(c).english);
+            return fail("the column " + name + " is named twice in the header row",
+                        "列 " + name + " が見出し行に2回あります");
+        }
+        m_index[k] = static_cast<int>(i);
+        m_headerNames[k] = std::string(Trim(header[i]));
+    }
+    if (!Has(InputColumn::MeasurementDate)) {
+        return fail("the required column measurement_date (測定日) is missing",
+                    "必要な列 measurement_date (測定日) がありません");
+    }
+    const bool nuclides = Has(InputColumn::Cs137Bq) && Has(InputColumn::Cs134Bq);
+    if (Has(InputColumn::Cs137Bq) != Has(InputColumn::Cs134Bq)) {
+        return fail("cs137_bq and cs134_bq come only together",
+                    "cs137_bq (137Cs量) と cs134_bq (134Cs量) は両方の列が必要です");
+    }
+    if (!Has(InputColumn::TotalBq) && !nuclides) {
+        return fail("a measured value is needed: the column total_bq (総セシウム量), or cs137_bq and cs134_bq",
+                    "測定値の列が必要です: total_bq (総セシウム量)、または cs137_bq と cs134_bq");
+    }
+    if (Has(InputColumn::Ratio137) != Has(InputColumn::Ratio134)) {
+        return fail("ratio137 and ratio134 come only together",
+                    "ratio137 (放出比率137Cs) と ratio134 (放出比率134Cs) は両方の列が必要です");
+    }
+    if (Has(InputColumn::UCs137Bq) != Has(InputColumn::UCs134Bq)) {
+        return fail("u_cs137_bq and u_cs134_bq come only together", "u_cs137_bq と u_cs134_bq は両方の列が必要です");
+    }
+    if ((Has(InputColumn::UTotalBq) && !Has(InputColumn::TotalBq)) || (Has(InputColumn::UCs137Bq) && !nuclides)) {
+        return fail("an uncertainty column needs the column of its measured value",
+                    "標準不確かさの列には、その測定値の列が必要です");
+    }
+    // Without the column and without a default every row would fail alike.
+    if (!Has(InputColumn::ReleaseDate) && !m_opt.release) {
+        *stop = NoReleaseDate();
+        return false;
+    }
+    if (!Has(InputColumn::Ratio137) && !m_opt.ratio) {
+        *stop = NoReleaseRatio();
+        return false;
+    }
+    ChooseAddedColumns(nuclides);
+    return true;
+}
+
+void BatchTable::ChooseAddedColumns(bool nuclides)
+{
+    const bool uncertainty = Has(InputColumn::UTotalBq) || Has(InputColumn::UCs137Bq);
+    m_added.clear();
+    for (int i = 0; i < static_cast<int>(OutputColumn::Count); ++i) {
+        const auto c = static_cast<OutputColumn>(i);
+        bool on = false;
+        switch (GroupOf(c)) {
+        case ColumnGroup::Always: on = true; break;
+        case ColumnGroup::Nuclides: on = nuclides; break;
+        case ColumnGroup::Limit: on = m_opt.limit.has_value(); break;
+        case ColumnGroup::Uncertainty: on = uncertainty; break;
+        case ColumnGroup::UncertaintyNuclides: on = uncertainty && nuclides; break;
+        }
+        if (on) m_added.push_back(c);
+    }
+    m_addedKinds.clear();
+    for (OutputColumn c : m_added) m_addedKinds.push_back(KindOf(c));
+}
+
+std::string_view BatchTable::AddedName(OutputColumn c, Language l) const
+{
+    const ColumnName n = NameOf(c);
+    return l == Language::Japanese ? n.japanese : n.english;
+}
+
+std::string_view BatchTable::Cell(const std::vector<std::string_view>& fields, InputColumn c) const
+{
+    const int i = m_index[static_cast<size_t>(c)];
+    if (i < 0 || static_cast<size_t>(i) >= fields.size()) return {};
+    return Trim(fields[static_cast<size_t>(i)]);
+}
+
+bool BatchTable::ReadDateCell(const std::vector<std::string_view>& fields, InputColumn c,
+                              std::optional<DateFields>* date, BatchMessage* error) const
+{
+    const std::string_view text = Cell(fields, c);
+    if (text.empty()) return true;
+    DateFields d{};
+    if (!ParseDate(text, &d)) {
+        const std::string& name = m_headerNames[static_cast<size_t>(c)];
+        *error = {name + ": " + Quoted(text) + " is not a date (write 2011-03-12 or 2011/3/12)",
+                  name + ": " + Quoted(text) + " は日付ではありません (2011-03-12 または 2011/3/12 の形で書いてください)"};
+        return false;
+    }
+    *date = d;
+    return true;
+}
+
+bool BatchTable::ReadNumberCell(const std::vector<std::string_view>& fields, InputColumn c,
+                                std::optional<double>* value, BatchMessage* error) const
+{
+    const std::string_view text = Cell(fields, c);
+    if (text.empty()) return true;
+    double v = 0;
+    const NumberText result = ParseNumber(text, &v);
+    if (result != NumberText::Ok) {
+        const std::string& name = m_headerNames[static_cast<size_t>(c)];
+        if (result == NumberText::OutOfRange) {
+            *error = {name + ": " + Quoted(text) + " is out of range (about 1e-308 to 1e308)",
+                      name + ": " + Quoted(text) + " は範囲外の数値です (およそ 1e-308 から 1e308)"};
+        } else {
+            *error = {name + ": " + Quoted(text) + " is not a number", name + ": " + Quoted(text) + " は数値ではありません"};
+        }
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+
+bool BatchTable::ReadRow(const std::vector<std::string_view>& fields, RowInputs* in, BatchMessage* error) const
+{
+    *in = RowInputs{};
+    if (!ReadDates(fields, in, error) || !ReadRatio(fields, in, error) || !ReadMeasurement(fields, in, error) ||
+        !CheckUncertainty(*in, error))
+        return false;
+    // Both are real calendar dates, so their order is that of the fields.
+    const auto key = [](const DateFields& d) { return (int64_t{d.year} * 16 + d.month) * 32 + d.day; };
+    if (key(in->measure) < key(in->release)) {
+        *error = {"the measurement date is before the release date", "測定日が放出日より前です"};
+        return false;
+    }
+    return true;
+}
+
+bool BatchTable::ReadDates(const std::vector<std::string_view>& fields, RowInputs* in, BatchMessage* error) const
+{
+    std::optional<DateFields> measure, release, calc;
+    if (!ReadDateCell(fields, InputColumn::MeasurementDate, &measure, error)) return false;
+    if (!measure) {
+        const std::string& name = m_headerNames[static_cast<size_t>(InputColumn::MeasurementDate)];
+        *error = {name + " is empty", name + " が空です"};
+        return false;
+    }
+    if (!ReadDateCell(fields, InputColumn::ReleaseDate, &release, error)) return false;
+    if (!release) release = m_opt.release;
+    if (!release) {
+        *error = NoReleaseDate();
+        return false;
+    }
+    if (!ReadDateCell(fields, InputColumn::CalcDate, &calc, error)) return false;
+    in->measure = *measure;
+    in->release = *release;
+    in->calc = calc.value_or(m_opt.calcDate);
+    return true;
+}
+
+bool BatchTable::ReadRatio(const std::vector<std::string_view>& fields, RowInputs* in, BatchMessage* error) const
+{
+    std::optional<double> r137, r134;
+    if (!ReadNumberCell(fields, InputColumn::Ratio137, &r137, error)) return false;
+    if (!ReadNumberCell(fields, InputColumn::Ratio134, &r134, error)) return false;
+    if (r137.has_value() != r134.has_value()) {
+        *error = {"only one part of the release ratio is given: fill both ratio137 and ratio134",
+                  "放出比率が片方しかありません: ratio137 と ratio134 の両方を書いてください"};
+        return false;
+    }
+    if (r137) in->ratio = {*r137, *r134};
+    else if (m_opt.ratio) in->ratio = *m_opt.ratio;
+    else {
+        *error = NoReleaseRatio();
+        return false;
+    }
+    return true;
+}
+
+bool BatchTable::ReadMeasurement(const std::vector<std::string_view>& fields, RowInputs* in, BatchMessage* error) const
+{
+    std::optional<double> total, m137, m134;
+    if (!ReadNumberCell(fields, InputColumn::TotalBq, &total, error)) return false;
+    if (!ReadNumberCell(fields, InputColumn::Cs137Bq, &m137, error)) return false;
+    if (!ReadNumberCell(fields, InputColumn::Cs134Bq, &m134, error)) return false;
+    if (!ReadNumberCell(fields, InputColumn::UTotalBq, &in->uTotal, error)) return false;
+    if (!ReadNumberCell(fields, InputColumn::UCs137Bq, &in->u137, error)) return false;
+    if (!ReadNumberCell(fields, InputColumn::UCs134Bq, &in->u134, error)) return false;
+    if (total && (m137 || m134)) {
+        *error = {"both a total and separate nuclides are given: fill either total_bq or cs137_bq and cs134_bq",
+                  "総セシウム量と核種別の値の両方があります: total_bq か、cs137_bq と cs134_bq のどちらかにしてください"};
+        return false;
+    }
+    if (!total && m137.has_value() != m134.has_value()) {
+        *error = {"only one nuclide is given: fill both cs137_bq and cs134_bq",
+                  "核種の値が片方しかありません: cs137_bq と cs134_bq の両方を書いてください"};
+        return false;
+    }
+    if (!total && !m137) {
+        *error = {"no measured value", "測定値がありません"};
+        return false;
+    }
+    in->nuclides = !total;
+    in->total = total.value_or(0);
+    in->measured137 = m137.value_or(0);
+    in->measured134 = m134.value_or(0);
+    return true;
+}
+
+bool BatchTable::CheckUncertainty(const RowInputs& in, BatchMessage* error)
+{
+    if ((in.nuclides && in.uTotal) || (!in.nuclides && (in.u137 || in.u134))) {
+        *error = {"the uncertainty given does not belong to the measured value of this row",
+                  "この行の測定値に対応しない標準不確かさがあります"};
+        return false;
+    }
+    if (in.u137.has_value() != in.u134.has_value()) {
+        *error = {"only one uncertainty is given: fill both u_cs137_bq and u_cs134_bq",
+                  "標準不確かさが片方しかありません: u_cs137_bq と u_cs134_bq の両方を書いてください"};
+        return false;
+    }
+    for (const auto& u : {in.uTotal, in.u137, in.u134}) {
+        if (u && *u < 0) {
+            *error = {"a standard uncertainty cannot be negative", "標準不確かさは負にできません"};
+            return false;
+        }
+    }
+    return true;
+}
+
+void BatchTable::ComputeRow(const RowInputs& in, DecayCache* cache, RowCells* cells) const
+{
+    RowCells& out = *cells;
+    for (auto& c : out.cells) c = {};
+    out.date.clear();
+    out.error.clear();
+    out.disagrees = false;
+    const auto set = [&](OutputColumn c, double v) { out[c] = {true, v, {}}; };
+    const auto word = [&](OutputColumn c, std::string_view w) { out[c] = {true, 0, w}; };
+
+    const double dRelease = cache->DayNumber(in.release, 0);
+    const double dMeasure = cache->DayNumber(in.measure, 1);
+    const double dCalc = cache->DayNumber(in.calc, 2);
+    const double tm = dMeasure - dRelease;
+    const double tc = dCalc - dRelease;
+    const DecayFactors& f = cache->Get(in.ratio.part137, in.ratio.part134, tm, tc);
+    const DecayResult r = in.nuclides ? ApplyMeasuredNuclides(f, in.measured137, in.measured134)
+                                      : ApplyMeasuredTotal(f, in.total);
+    set(OutputColumn::DaysToMeasurement, tm);
+    set(OutputColumn::DaysToCalc, tc);
+    set(OutputColumn::Ratio134Measurement, r.ratioMeasure);
+    set(OutputColumn::Ratio134Calc, r.ratioForecast);
+    set(OutputColumn::Cs137Measured, r.measured137);
+    set(OutputColumn::Cs134Measured, r.measured134);
+    set(OutputColumn::Cs137Release, r.release137);
+    set(OutputColumn::Cs134Release, r.release134);
+    set(OutputColumn::TotalRelease, r.releaseTotal);
+    set(OutputColumn::Cs137Calc, r.forecast137);
+    set(OutputColumn::Cs134Calc, r.forecast134);
+    set(OutputColumn::TotalCalc, r.forecastTotal);
+
+    const double uRatio =
+        in.nuclides && in.u137 ? RatioUncertainty(in.measured137, in.measured134, *in.u137, *in.u134) : std::nan("");
+    if (in.nuclides) {
+        const RatioCheck c = CheckMeasuredRatio(r, m_opt.tolerancePercent, uRatio);
+        set(OutputColumn::Ratio134Observed, c.observed);
+        set(OutputColumn::Ratio134Predicted, c.predicted);
+        set(OutputColumn::RatioDifference, c.differencePercent);
+        set(OutputColumn::RatioReleaseImplied, c.impliedRelease134);
+        const Language l = m_opt.headers;
+        out.disagrees = c.verdict == RatioVerdict::Disagree;
+        word(OutputColumn::RatioFlag, c.verdict == RatioVerdict::Undefined ? std::string_view(kUndefinedValueText)
+                                      : c.verdict == RatioVerdict::Agree   ? Pick(l, "ok", "一致")
+                                                                           : Pick(l, "disagree", "不一致"));
+    }
+    if (m_opt.limit) FillLimitDate(r, tm, dRelease, &out);
+    if (in.nuclides ? in.u137.has_value() : in.uTotal.has_value()) {
+        const ActivityUncertainties u =
+            in.nuclides ? PropagateNuclideUncertainties(f, *in.u137, *in.u134) : PropagateTotalUncertainty(f, *in.uTotal);
+        set(OutputColumn::UCs137Measured, u.measured137);
+        set(OutputColumn::UCs134Measured, u.measured134);
+        set(OutputColumn::UCs137Release, u.release137);
+        set(OutputColumn::UCs134Release, u.release134);
+        set(OutputColumn::UTotalRelease, u.releaseTotal);
+        set(OutputColumn::UCs137Calc, u.forecast137);
+        set(OutputColumn::UCs134Calc, u.forecast134);
+        set(OutputColumn::UTotalCalc, u.forecastTotal);
+        if (in.nuclides) set(OutputColumn::URatio134Observed, uRatio);
+    }
+}
+
+void BatchTable::FillLimitDate(const DecayResult& r, double tm, double dRelease, RowCells* cells) const
+{
+    RowCells& out = *cells;
+    const auto word = [&](OutputColumn c, std::string_view w) { out[c] = {true, 0, w}; };
+    const LimitSearch s = FirstDayBelow(r.release137, r.release134, static_cast<int64_t>(tm), *m_opt.limit);
+    if (s.outcome == LimitOutcome::Found) {
+        const int64_t day = static_cast<int64_t>(dRelease) + s.day;
+        if (day > static_cast<int64_t>(DayNumberFromDate(9999, 12, 31))) {
+            word(OutputColumn::BelowLimitDate, kAfterLastDateText);
+        } else {
+            out.date = IsoDateText(DateFromDayNumber(day));
+            word(OutputColumn::BelowLimitDate, {});
+        }
+    } else if (s.outcome == LimitOutcome::Never) {
+        word(OutputColumn::BelowLimitDate, Pick(m_opt.headers, "never", "なし"));
+    } else {
+        word(OutputColumn::BelowLimitDate, kUndefinedValueText);
+    }
+}
+
+void BatchTable::ErrorRow(const BatchMessage& error, RowCells* cells) const
+{
+    for (auto& c : cells->cells) c = {};
+    cells->date.clear();
+    cells->disagrees = false;
+    cells->error = std::string(error.In(m_opt.headers));
+    (*cells)[OutputColumn::Error] = {true, 0, {}};
+}
+
+} // namespace tovela::batch

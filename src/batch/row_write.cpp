@@ -1,0 +1,89 @@
+// The row writing: the added cells as text, and a whole output line (the
+// input cells in their places, the added cells, the cells beyond the header).
+#include "batch/batch.h"
+#include "calc/calculation.h"
+
+namespace tovela::batch {
+
+void BatchTable::AppendCell(std::string* out, const RowCells& cells, OutputColumn c) const
+{
+    AppendCell(out, cells, c, KindOf(c));
+}
+
+void BatchTable::AppendCell(std::string* out, const RowCells& cells, OutputColumn c, CellKind kind) const
+{
+    const RowCells::Cell& cell = cells[c];
+    if (!cell.filled) return;
+    switch (kind) {
+    case CellKind::Days:
+    case CellKind::Number:
+        if (m_opt.precision == Precision::Full) AppendShortest(out, cell.value);
+        else AppendFixed(out, cell.value, kind == CellKind::Days ? 2 : 4);
+        break;
+    case CellKind::Text:
+        if (c == OutputColumn::Error) out->append(cells.error);
+        else if (c == OutputColumn::BelowLimitDate && !cells.date.empty()) out->append(cells.date);
+        else out->append(cell.text);
+        break;
+    }
+}
+
+void BatchTable::AppendHeaderCells(std::string* out, char delimiter) const
+{
+    for (OutputColumn c : m_added) {
+        out->push_back(delimiter);
+        AppendCsvField(out, AddedName(c, m_opt.headers), delimiter);
+    }
+}
+
+void BatchTable::AppendRowCells(std::string* out, const RowCells& cells, char delimiter) const
+{
+    // The cells gather here and join the output in one piece: a row's
+    // numbers are most of what the tool writes.
+    char row[1024];
+    char* p = row;
+    const auto spill = [&] {
+        out->append(row, static_cast<size_t>(p - row));
+        p = row;
+    };
+    for (size_t i = 0; i < m_added.size(); ++i) {
+        const OutputColumn c = m_added[i];
+        const CellKind kind = m_addedKinds[i];
+        if (p + 1 + kFixedTextMax > row + sizeof row) spill();
+        *p++ = delimiter;
+        if (c == OutputColumn::Error) {
+            // Only messages can hold a separator or a quote.
+            spill();
+            AppendCsvField(out, cells.error, delimiter);
+            continue;
+        }
+        const RowCells::Cell& cell = cells[c];
+        if (!cell.filled) continue;
+        if (kind != CellKind::Text && m_opt.precision == Precision::Window) {
+            if (char* end = WriteFixed(p, cell.value, kind == CellKind::Days ? 2 : 4)) {
+                p = end;
+                continue;
+            }
+        }
+        spill();
+        AppendCell(out, cells, c, kind);
+    }
+    spill();
+}
+
+void BatchTable::AppendLine(std::string* out, const std::vector<std::string_view>& fields, const RowCells& cells,
+                            char delimiter) const
+{
+    for (size_t i = 0; i < m_columnCount; ++i) {
+        if (i > 0) out->push_back(delimiter);
+        if (i < fields.size()) AppendCsvField(out, fields[i], delimiter);
+    }
+    AppendRowCells(out, cells, delimiter);
+    for (size_t i = m_columnCount; i < fields.size(); ++i) {
+        out->push_back(delimiter);
+        AppendCsvField(out, fields[i], delimiter);
+    }
+    out->push_back('\n');
+}
+
+} // namespace tovela::batch
