@@ -188,10 +188,18 @@ BatchSummary BatchRun::Run(CsvReader* reader)
     BatchMessage error;
     Decode(record, &error);
     BatchMessage stop;
-    if (!m_table.ReadHeader(m_fields, &stop)) {
+    const bool readable = m_table.ReadHeader(m_fields, &stop);
+    if (m_opt.listColumns) {
+        // The roles as found, also when they leave the table unreadable.
+        m_out = m_table.DescribeColumns(m_fields, m_opt.headers);
+        if (!Flush()) return m_summary;
+        if (readable) m_summary.status = kExitOk;
+    }
+    if (!readable) {
         Stop(stop);
         return m_summary;
     }
+    if (m_opt.listColumns) return m_summary;
 
     m_out.reserve(kDetectionPrefix * 5);
     if (bom) m_out.append("\xEF\xBB\xBF");

@@ -49,6 +49,7 @@ constexpr OutputColumnRow kOutput[] = {
     {{"ratio_difference", "134Cs比の差(%)"}, ColumnGroup::Nuclides, CellKind::Number},
     {{"ratio137_134_release_implied", "実測による放出時134Cs比"}, ColumnGroup::Nuclides, CellKind::Number},
     {{"ratio_flag", "134Cs比の判定"}, ColumnGroup::Nuclides, CellKind::Text},
+    {{"total_check", "合計の照合"}, ColumnGroup::TotalCheck, CellKind::Text},
     {{"below_limit_date", "基準値を下回る日"}, ColumnGroup::Limit, CellKind::Text},
     {{"u_cs137_measured", "測定日の137Cs量の標準不確かさ"}, ColumnGroup::Uncertainty, CellKind::Number},
     {{"u_cs134_measured", "測定日の134Cs量の標準不確かさ"}, ColumnGroup::Uncertainty, CellKind::Number},
@@ -59,6 +60,7 @@ constexpr OutputColumnRow kOutput[] = {
     {{"u_cs134_calc", "計算日の134Cs量の標準不確かさ"}, ColumnGroup::Uncertainty, CellKind::Number},
     {{"u_total_calc", "計算日の総セシウム量の標準不確かさ"}, ColumnGroup::Uncertainty, CellKind::Number},
     {{"u_ratio134_observed", "実測134Cs比の標準不確かさ"}, ColumnGroup::UncertaintyNuclides, CellKind::Number},
+    {{"censored", "検出下限未満"}, ColumnGroup::NdAs, CellKind::Text},
     {{"error", "エラー"}, ColumnGroup::Always, CellKind::Text},
 };
 static_assert(std::size(kOutput) == static_cast<size_t>(OutputColumn::Count));
@@ -125,6 +127,12 @@ ColumnName NameOf(InputColumn c) { return kInput[static_cast<size_t>(c)]; }
 ColumnName NameOf(OutputColumn c) { return kOutput[static_cast<size_t>(c)].name; }
 ColumnGroup GroupOf(OutputColumn c) { return kOutput[static_cast<size_t>(c)].group; }
 CellKind KindOf(OutputColumn c) { return kOutput[static_cast<size_t>(c)].kind; }
+
+bool IsActivity(OutputColumn c)
+{
+    return (c >= OutputColumn::Cs137Measured && c <= OutputColumn::TotalCalc) ||
+           (c >= OutputColumn::UCs137Measured && c <= OutputColumn::UTotalCalc);
+}
 
 std::span<const std::string_view> LabNamesOf(InputColumn c) { return kLabNames[static_cast<size_t>(c)]; }
 std::span<const std::string_view> SamplingDateNames() { return kSamplingDateNames; }

@@ -43,6 +43,8 @@ enum class OutputColumn {
     RatioDifference,
     RatioReleaseImplied,
     RatioFlag,
+    // With a total beside both nuclides: the total against their sum.
+    TotalCheck,
     // With --limit.
     BelowLimitDate,
     // With uncertainty columns in the input.
@@ -55,6 +57,8 @@ enum class OutputColumn {
     UCs134Calc,
     UTotalCalc,
     URatio134Observed,
+    // With --nd-as: the inputs below a detection limit that were substituted.
+    Censored,
     Error,
     Count
 };
@@ -71,6 +75,8 @@ enum class ColumnGroup {
     Limit,                // --limit given
     Uncertainty,          // an uncertainty column in the input
     UncertaintyNuclides,  // both of the above two groups
+    TotalCheck,           // cs137_bq, cs134_bq and total_bq in the input
+    NdAs,                 // --nd-as given
 };
 enum class CellKind {
     Days,    // 2 decimals, or the shortest text
@@ -82,6 +88,8 @@ ColumnName NameOf(InputColumn c);
 ColumnName NameOf(OutputColumn c);
 ColumnGroup GroupOf(OutputColumn c);
 CellKind KindOf(OutputColumn c);
+// Whether the column holds an activity, which carries the table's unit.
+bool IsActivity(OutputColumn c);
 
 // What a header cell names: a role from the table of names labs use
 // (LabNamesOf), and the unit it writes ("Cs-137 [Bq/L]"). Matching ignores

@@ -47,6 +47,11 @@ std::string HelpText(Language language)
   --headers en|ja      加える列の名前の言語 (既定 en)
   -o, --output ファイル  標準出力の代わりにファイルに書く (完成してから置き換える)
   --bom                出力の先頭に UTF-8 の BOM を付ける (表計算ソフト向け)
+  --nd-as limit|half|zero  検出下限未満の値を検出下限、その半分、0 の数値で書く
+                       (censored 列に置き換えた入力を書く)
+  --column 役割=列名   列名の列に役割を与える (繰り返し可、役割 none はそのまま)
+  --date-column 列名   列名の列を測定日として使う (採取日しかない表など)
+  --columns            表の代わりに、各列に見つけた役割を書いて終了
   -h, --help           この説明を表示して終了
   --version            版を表示して終了
 
@@ -77,6 +82,15 @@ or absent; writes CSV to standard output.
                       only once the table is complete)
   --bom               start the output with a UTF-8 byte-order mark, for
                       spreadsheet programs
+  --nd-as limit|half|zero
+                      write values below a detection limit as plain numbers:
+                      the limit, half of it, or 0 (a censored column names
+                      the substituted inputs)
+  --column ROLE=NAME  give the column NAME the role ROLE (repeatable; the
+                      role none carries the column through)
+  --date-column NAME  use the column NAME as the measurement date
+  --columns           print the role found for each column instead of the
+                      table, and exit
   -h, --help          show this help and exit
   --version           show the version and exit
 

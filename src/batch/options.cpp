@@ -25,6 +25,18 @@ NumberText ParseRatio(std::string_view text, ReleaseRatio* ratio)
     return a == NumberText::Ok ? b : a;
 }
 
+// ROLE of --column: any name of an input column ("cs137_bq", "137Cs量",
+// "Cs-137"), or "none" / "そのまま" for a column carried through.
+bool ParseRole(std::string_view text, InputColumn* role)
+{
+    if (text == "none" || text == "そのまま") {
+        *role = InputColumn::Count;
+        return true;
+    }
+    *role = FindInputColumn(text);
+    return *role != InputColumn::Count;
+}
+
 } // namespace
 
 bool ParseCommandLine(int argc, const char* const* argv, Language language, CommandLine* line, std::string* error)
@@ -58,6 +70,10 @@ bool ParseCommandLine(int argc, const char* const* argv, Language language, Comm
             line->options.byteOrderMark = true;
             continue;
         }
+        if (arg == "--columns") {
+            line->options.listColumns = true;
+            continue;
+        }
         // --name VALUE or --name=VALUE
         std::string name(arg);
         std::string value;
@@ -68,7 +84,8 @@ bool ParseCommandLine(int argc, const char* const* argv, Language language, Comm
             haveValue = true;
         }
         static const char* const kWithValue[] = {"--release", "--ratio", "--preset", "--to", "--limit",
-                                                 "--tolerance", "--precision", "--headers", "--output", "-o"};
+                                                 "--tolerance", "--precision", "--headers", "--output", "-o",
+                                                 "--nd-as", "--column", "--date-column"};
         bool known = false;
         for (const char* k : kWithValue) known = known || name == k;
         if (!known) {
@@ -131,6 +148,23 @@ bool ParseCommandLine(int argc, const char* const* argv, Language language, Comm
             if (value == "4") o.precision = Precision::Window;
             else if (value == "full") o.precision = Precision::Full;
             else return bad("is not 4 or full", "は 4 でも full でもありません");
+        } else if (name == "--nd-as") {
+            if (value == "limit") o.ndAs = NdAs::Limit;
+            else if (value == "half") o.ndAs = NdAs::Half;
+            else if (value == "zero") o.ndAs = NdAs::Zero;
+            else return bad("is not limit, half or zero", "は limit、half、zero のどれでもありません");
+        } else if (name == "--column" || name == "--date-column") {
+            const size_t eq = name == "--column" ? value.find('=') : 0;
+            InputColumn role = InputColumn::MeasurementDate;
+            if (name == "--column" && (eq == std::string::npos || !ParseRole(value.substr(0, eq), &role))) {
+                return bad("is not ROLE=NAME with a role such as sample, measurement_date, total_bq, cs137_bq, "
+                           "cs134_bq or none",
+                           "は 役割=列名 の形ではありません (役割は sample、measurement_date、total_bq、cs137_bq、"
+                           "cs134_bq、none など)");
+            }
+            const std::string column = name == "--column" ? value.substr(eq + 1) : value;
+            if (column.empty()) return bad("names no column", "は列を指定していません");
+            o.columnRoles.emplace_back(role, column);
         } else if (name == "--headers") {
             if (value == "en") o.headers = Language::English;
             else if (value == "ja") o.headers = Language::Japanese;
