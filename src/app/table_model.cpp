@@ -33,6 +33,19 @@ std::vector<std::string> HeaderForShape(size_t columns)
     }
 }
 
+// What a bound cell means, said by its tooltip and to a screen reader.
+const char* BoundWords(Bound b)
+{
+    switch (b) {
+    case Bound::Below: return "検出下限未満: 真の値は 0 からこの値までの間";
+    case Bound::NotDetected: return "不検出: 検出下限が書かれていないため上限は不明";
+    case Bound::Range: return "検出された核種と検出下限未満の核種の合計: 真の値はこの範囲の間";
+    case Bound::AtLeast: return "検出された核種と不検出の核種の合計: 下限のみ既知";
+    case Bound::Exact: break;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 PasteShape ReadPastedTable(std::string_view text, std::vector<std::string>* header,
@@ -137,7 +150,10 @@ void CTableModel::ComputeRow(size_t row)
         values[i] = c.value;
         if (added[i] == OutputColumn::RatioFlag) result.flagWord = c.text;
         if (added[i] == OutputColumn::BelowLimitDate) result.limitWord = c.text;
+        if (added[i] == OutputColumn::TotalCheck) result.checkWord = c.text;
+        if (c.bound != Bound::Exact) result.bounds.push_back({static_cast<uint32_t>(i), c.bound, c.upper});
     }
+    result.censored = out.censored;
     if (!out.error.empty()) {
         result.mark = kMarkError;
         result.text = out.error;
@@ -163,9 +179,26 @@ void CTableModel::FillCells(size_t row, RowCells* cells) const
         c.value = values[i];
         if (added[i] == OutputColumn::RatioFlag) c.text = result.flagWord;
         if (added[i] == OutputColumn::BelowLimitDate) c.text = result.limitWord;
+        if (added[i] == OutputColumn::TotalCheck) c.text = result.checkWord;
     }
+    for (const RowResult::BoundCell& b : result.bounds) {
+        RowCells::Cell& c = (*cells)[added[b.added]];
+        c.bound = b.bound;
+        c.upper = b.upper;
+    }
+    cells->censored = result.censored;
     if (result.mark == kMarkError) cells->error = result.text;
     else cells->date = result.text;
+}
+
+Bound CTableModel::CellBound(size_t row, int column) const
+{
+    const int added = column - static_cast<int>(m_header.size());
+    if (row >= m_results.size() || added < 0 || added >= AddedCount()) return Bound::Exact;
+    for (const RowResult::BoundCell& b : m_results[row].bounds) {
+        if (b.added == static_cast<uint32_t>(added)) return b.bound;
+    }
+    return Bound::Exact;
 }
 
 void CTableModel::CountMarks()
@@ -295,6 +328,8 @@ QVariant CTableModel::data(const QModelIndex& index, int role) const
         if (mark == kMarkDisagree) return QBrush(QColor(0xFF, 0xF2, 0xC0));
         return {};
     case Qt::ForegroundRole:
+        // A bound is told by its text ("<", "ND", "–") and also by its colour.
+        if (!input && CellBound(row, column) != Bound::Exact) return QBrush(QColor(0x1F, 0x4E, 0x9A));
         if (mark != kMarkNone) return QBrush(Qt::black);
         return {};
     case Qt::DecorationRole:
@@ -304,6 +339,9 @@ QVariant CTableModel::data(const QModelIndex& index, int role) const
                                                                       : QStyle::SP_MessageBoxWarning);
     case Qt::ToolTipRole:
     case Qt::AccessibleDescriptionRole:
+        if (!input) {
+            if (const char* words = BoundWords(CellBound(row, column))) return QString::fromUtf8(words);
+        }
         if (mark == kMarkError) return ToQ("エラー: " + m_results[row].text);
         if (mark == kMarkDisagree) return QStringLiteral("比率が不一致");
         return {};

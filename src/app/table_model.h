@@ -48,6 +48,8 @@ public:
     int64_t ErrorRows() const { return m_errorRows; }
     int64_t DisagreeRows() const { return m_disagreeRows; }
     Mark RowMark(size_t row) const { return row < m_results.size() ? m_results[row].mark : kMarkNone; }
+    // How a computed cell is known: exactly, or only as a bound.
+    tovela::batch::Bound CellBound(size_t row, int column) const;
 
     // A column's name and a cell as tovela-batch writes them (no quoting).
     std::string ColumnName(int column) const;
@@ -79,7 +81,17 @@ private:
         Mark mark = kMarkNone;
         std::string_view flagWord;    // ratio_flag's word
         std::string_view limitWord;   // below_limit_date's word when not a date
+        std::string_view checkWord;   // total_check's word
         std::string text;             // the error message, or the limit date
+        std::string censored;         // the censored cell (--nd-as)
+        // The cells known only as bounds (a value below a detection limit
+        // went in): few rows have any.
+        struct BoundCell {
+            uint32_t added;
+            tovela::batch::Bound bound;
+            double upper;
+        };
+        std::vector<BoundCell> bounds;
     };
 
     // Reads the header with the options; every row computed anew.

@@ -2,22 +2,15 @@
 // files, exit status, messages by locale, presets from the window's folder.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "support/temp_folder.h"
+#include "batch_process.h"
 
 namespace {
-
-struct Child {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 class BatchCliTest : public ::testing::Test {
 protected:
@@ -26,18 +19,7 @@ protected:
     Child Run(const std::vector<std::string>& args, const std::string& input = "",
               const std::vector<std::string>& env = {}, const std::string& exe = TOVELA_BATCH_EXE)
     {
-        WriteFile(m_folder / "stdin", input);
-        std::string command = "cd '" + m_folder.Path().string() + "' && env -u LC_ALL -u LC_MESSAGES -u LANG";
-        for (const auto& e : env) command += " '" + e + "'";
-        command += " '" + exe + "'";
-        for (const auto& a : args) command += " '" + a + "'";
-        command += " < stdin > stdout 2> stderr";
-        const int raw = std::system(command.c_str());
-        Child c;
-        c.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        c.out = ReadFile(m_folder / "stdout");
-        c.err = ReadFile(m_folder / "stderr");
-        return c;
+        return RunBatchProcess(m_folder, args, input, env, exe);
     }
 
     TempFolder m_folder;
