@@ -444,3 +444,45 @@ TEST_F(TableWindowTest, ADroppedCsvFileIsOpened)
 }
 
 } // namespace
+
+namespace {
+
+// A lab's monitoring sheet copied from its spreadsheet (tab-separated) into
+// the window gives the cells tovela-batch gives for the same sheet, and its
+// bounds are told in words as well as colour.
+TEST_F(TableWindowTest, ALabsSheetPastedEqualsTovelaBatch)
+{
+    const std::string sheet = std::string(TOVELA_TEST_DATA) + "/batch/lab_food_monitoring.csv";
+    tovela::batch::TableText csv;
+    tovela::batch::BatchMessage stop;
+    ASSERT_TRUE(tovela::batch::ReadTableText(ReadFile(sheet), ',', &csv, &stop));
+    std::string pasted;
+    for (const auto& record : csv.records) {
+        for (size_t i = 0; i < record.size(); ++i) pasted += (i ? "\t" : "") + record[i];
+        pasted += "\r\n";
+    }
+    CTableWindow& w = OpenTable();
+    w.ConditionField(4)->setText("100");
+    Paste(w, pasted);
+    ASSERT_EQ(w.Model().Rows(), csv.records.size() - 1);
+    const std::string expected = Output(std::string("'") + TOVELA_BATCH_EXE +
+                                        "' --release 2011-03-11 --ratio 1:0.9 --to 2027-01-01 --headers ja --bom"
+                                        " --limit 100 '" +
+                                        sheet + "' 2>/dev/null");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(WithoutCr(w.Model().FormatCsv()), expected);
+    EXPECT_EQ(w.Model().ErrorRows(), 0);
+    EXPECT_EQ(w.Model().DisagreeRows(), 1);  // 合計 35 beside 12 + 18
+
+    const int total = Column(w, "計算日の総セシウム量 [Bq/kg]");
+    ASSERT_GE(total, 0);
+    const QModelIndex bound = w.Model().index(3, total);  // <4.3 and 5.9
+    EXPECT_NE(w.Model().data(bound, Qt::DisplayRole).toString().indexOf(QStringLiteral("–")), -1);
+    EXPECT_NE(w.Model().data(bound, Qt::ToolTipRole).toString().indexOf(QStringLiteral("検出下限未満")), -1);
+    EXPECT_TRUE(w.Model().data(bound, Qt::ForegroundRole).isValid());
+    const QModelIndex exact = w.Model().index(0, total);
+    EXPECT_FALSE(w.Model().data(exact, Qt::ToolTipRole).isValid());
+    EXPECT_EQ(w.Model().data(w.Model().index(4, total), Qt::DisplayRole).toString().left(1), QStringLiteral("<"));
+}
+
+} // namespace
