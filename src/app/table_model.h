@@ -45,6 +45,8 @@ public:
     // Why no row can be computed ("" when rows are): a header the batch
     // refuses, or no table yet.
     const std::string& TableError() const { return m_tableError; }
+    // The unit the measurement headers name ("" when none, or no table).
+    std::string Unit() const { return Computing() ? m_table->Unit() : std::string(); }
     int64_t ErrorRows() const { return m_errorRows; }
     int64_t DisagreeRows() const { return m_disagreeRows; }
     Mark RowMark(size_t row) const { return row < m_results.size() ? m_results[row].mark : kMarkNone; }

@@ -187,7 +187,8 @@ QWidget* CTableWindow::BuildConditions()
     grid->addWidget(label("計算日(&D):", m_calc), 1, 0);
     grid->addWidget(m_calc, 1, 1);
     grid->addWidget(today, 1, 2, Qt::AlignLeft);
-    grid->addWidget(label("基準値 [Bq](&L):", m_limit), 1, 3, Qt::AlignRight);
+    m_limitLabel = label("基準値 [Bq](&L):", m_limit);
+    grid->addWidget(m_limitLabel, 1, 3, Qt::AlignRight);
     grid->addWidget(m_limit, 1, 4);
     auto* tol = new QHBoxLayout;
     tol->addWidget(label("比率の許容差(&I):", m_tolerance));
@@ -311,6 +312,10 @@ void CTableWindow::OnToday()
 
 void CTableWindow::UpdateStatus()
 {
+    // 基準値 is in the unit the table's measurement headers name.
+    const std::string unit = LimitUnit();
+    m_limitLabel->setText(ToQ("基準値 [" + unit + "](&L):"));
+    m_limit->setAccessibleName(ToQ("基準値 [" + unit + "]"));
     std::string s = "行数: " + GroupedCount(static_cast<int64_t>(m_model.Rows())) +
                     "　エラーのある行: " + GroupedCount(m_model.ErrorRows()) +
                     "　比率が不一致の行: " + GroupedCount(m_model.DisagreeRows());
@@ -465,7 +470,7 @@ std::string CTableWindow::ConditionsText() const
 {
     std::string s = "放出日: " + Text(m_release) + "　放出比率（137Cs：134Cs）: " + Text(m_ratio137) + "：" +
                     Text(m_ratio134) + "　計算日: " + Text(m_calc);
-    s += "　基準値: " + (Text(m_limit).empty() ? std::string("なし") : Text(m_limit) + " Bq");
+    s += "　基準値: " + (Text(m_limit).empty() ? std::string("なし") : Text(m_limit) + " " + LimitUnit());
     s += "　比率の許容差: " + Text(m_tolerance) + "%";
     return s;
 }

@@ -81,6 +81,7 @@ private:
     void OnConditionsChanged();
     void OnPresetChosen(int index);
     void UpdateStatus();
+    std::string LimitUnit() const { return m_model.Unit().empty() ? "Bq" : m_model.Unit(); }
     // Writes the input table beside the settings; false when too large or
     // the write failed (the user was told).
     bool KeepTable();
@@ -98,6 +99,7 @@ private:
     QComboBox* m_preset = nullptr;
     QLineEdit* m_calc = nullptr;
     QLineEdit* m_limit = nullptr;
+    QLabel* m_limitLabel = nullptr;
     QLineEdit* m_tolerance = nullptr;
     QLabel* m_conditionMessage = nullptr;
     QLabel* m_status = nullptr;

@@ -483,6 +483,13 @@ TEST_F(TableWindowTest, ALabsSheetPastedEqualsTovelaBatch)
     const QModelIndex exact = w.Model().index(0, total);
     EXPECT_FALSE(w.Model().data(exact, Qt::ToolTipRole).isValid());
     EXPECT_EQ(w.Model().data(w.Model().index(4, total), Qt::DisplayRole).toString().left(1), QStringLiteral("<"));
+    // 基準値 is in the sheet's unit, on screen and for a screen reader.
+    QLabel* limitLabel = nullptr;
+    for (QLabel* l : w.findChildren<QLabel*>())
+        if (l->buddy() == w.ConditionField(4)) limitLabel = l;
+    ASSERT_NE(limitLabel, nullptr);
+    EXPECT_EQ(limitLabel->text().toStdString(), "基準値 [Bq/kg](&L):");
+    EXPECT_EQ(w.ConditionField(4)->accessibleName().toStdString(), "基準値 [Bq/kg]");
 }
 
 } // namespace
