@@ -49,8 +49,9 @@ const char* BoundWords(Bound b)
 } // namespace
 
 PasteShape ReadPastedTable(std::string_view text, std::vector<std::string>* header,
-                           std::vector<std::vector<std::string>>* rows)
+                           std::vector<std::vector<std::string>>* rows, bool* guessed)
 {
+    if (guessed) *guessed = false;
     TableText table;
     BatchMessage stop;
     if (!ReadTableText(text, '\t', &table, &stop) || table.records.empty()) return PasteShape::Empty;
@@ -64,6 +65,7 @@ PasteShape ReadPastedTable(std::string_view text, std::vector<std::string>* head
         for (const auto& r : records) width = std::max(width, r.size());
         *header = HeaderForShape(width);
         if (header->empty()) return PasteShape::NeedsHeader;
+        if (guessed) *guessed = true;
     }
     *rows = std::move(records);
     return PasteShape::Ok;
@@ -80,8 +82,58 @@ void CTableModel::SetTable(std::vector<std::string> header, std::vector<std::vec
     for (auto& r : rows) PadTo(&r, width);
     m_header = std::move(header);
     m_cells = std::move(rows);
+    m_roles.assign(m_header.size(), std::nullopt);
+    m_guessedHeader = false;
     Recompute();
     endResetModel();
+}
+
+void CTableModel::SetColumnRole(int column, InputColumn role)
+{
+    if (column < 0 || static_cast<size_t>(column) >= m_header.size()) return;
+    if (role == InputColumn::UTotalBq || role == InputColumn::UCs137Bq || role == InputColumn::UCs134Bq) {
+        // 不確かさ: of the total when the table has one, else of Cs-137,
+        // then Cs-134.
+        bool total = false, u137 = false;
+        for (int c = 0; c < static_cast<int>(m_header.size()); ++c) {
+            if (c == column) continue;
+            total = total || ColumnRole(c) == InputColumn::TotalBq;
+            u137 = u137 || ColumnRole(c) == InputColumn::UCs137Bq;
+        }
+        role = total ? InputColumn::UTotalBq : u137 ? InputColumn::UCs134Bq : InputColumn::UCs137Bq;
+    }
+    beginResetModel();
+    // A role belongs to one column: a column that held it by choice lets go.
+    for (auto& r : m_roles) {
+        if (r == role && role != InputColumn::Count) r.reset();
+    }
+    m_roles[static_cast<size_t>(column)] = role;
+    m_guessedHeader = false;
+    Recompute();
+    endResetModel();
+}
+
+void CTableModel::SetChosenRoles(std::vector<std::optional<InputColumn>> roles)
+{
+    beginResetModel();
+    roles.resize(m_header.size());
+    m_roles = std::move(roles);
+    Recompute();
+    endResetModel();
+}
+
+InputColumn CTableModel::ColumnRole(int column) const
+{
+    if (column < 0 || static_cast<size_t>(column) >= m_header.size()) return InputColumn::Count;
+    if (Computing()) return m_table->RoleAt(static_cast<size_t>(column));
+    if (m_roles[static_cast<size_t>(column)]) return *m_roles[static_cast<size_t>(column)];
+    return FindInputColumn(m_header[static_cast<size_t>(column)]);
+}
+
+void CTableModel::SetGuessedHeader(bool guessed)
+{
+    m_guessedHeader = guessed;
+    emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
 }
 
 void CTableModel::AppendRows(std::vector<std::vector<std::string>> rows)
@@ -117,7 +169,11 @@ void CTableModel::Recompute()
     if (m_header.empty()) {
         m_tableError = kNoTableText;
     } else if (m_options) {
-        BatchTable table(*m_options);
+        BatchOptions options = *m_options;
+        for (size_t i = 0; i < m_roles.size(); ++i) {
+            if (m_roles[i]) options.columnRolesAt.emplace_back(*m_roles[i], i);
+        }
+        BatchTable table(options);
         m_fieldViews.assign(m_header.begin(), m_header.end());
         BatchMessage stop;
         if (table.ReadHeader(m_fieldViews, &stop)) m_table.emplace(std::move(table));
@@ -353,7 +409,25 @@ QVariant CTableModel::data(const QModelIndex& index, int role) const
 QVariant CTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal) {
-        if (role == Qt::DisplayRole) return ToQ(ColumnName(section));
+        if (section >= static_cast<int>(m_header.size())) return role == Qt::DisplayRole ? ToQ(ColumnName(section)) : QVariant();
+        // An input column shows the role it was given when a name does not
+        // say it: chosen from the menu, or guessed from a headerless paste.
+        const InputColumn r = ColumnRole(section);
+        std::string label = "そのまま";
+        for (const ColumnRoleChoice& c : kColumnRoleChoices) {
+            if (c.role == r) label = c.label;
+        }
+        if (r == InputColumn::UCs137Bq || r == InputColumn::UCs134Bq) label = "不確かさ";
+        const bool chosen = m_roles[static_cast<size_t>(section)].has_value();
+        if (role == Qt::DisplayRole) {
+            if (m_guessedHeader) return ToQ(ColumnName(section) + "（推定）");
+            if (chosen) return ToQ(ColumnName(section) + " → " + label);
+            return ToQ(ColumnName(section));
+        }
+        if (role == Qt::ToolTipRole) {
+            return ToQ(std::string(m_guessedHeader ? "推定した役割: " : "役割: ") + label +
+                       "（見出しを右クリックして変更できます）");
+        }
         return {};
     }
     if (role != Qt::DisplayRole || section < 0) return {};

@@ -17,8 +17,22 @@
 // the first row is the header when it names a column of tovela-batch;
 // without one, 2, 3 or 4 columns get the header their width implies.
 enum class PasteShape { Ok, Empty, NeedsHeader };
+// `guessed`, when given, says whether the header came from the width.
 PasteShape ReadPastedTable(std::string_view text, std::vector<std::string>* header,
-                           std::vector<std::vector<std::string>>* rows);
+                           std::vector<std::vector<std::string>>* rows, bool* guessed = nullptr);
+
+// The roles a column's header menu offers, in its order. 不確かさ stands for
+// the uncertainty of whichever measured value the table has.
+struct ColumnRoleChoice {
+    const char* label;
+    tovela::batch::InputColumn role;  // Count: carried through as it is
+};
+inline constexpr ColumnRoleChoice kColumnRoleChoices[] = {
+    {"試料", tovela::batch::InputColumn::Sample},     {"測定日", tovela::batch::InputColumn::MeasurementDate},
+    {"総量", tovela::batch::InputColumn::TotalBq},    {"137Cs", tovela::batch::InputColumn::Cs137Bq},
+    {"134Cs", tovela::batch::InputColumn::Cs134Bq},   {"不確かさ", tovela::batch::InputColumn::UTotalBq},
+    {"計算日", tovela::batch::InputColumn::CalcDate}, {"そのまま", tovela::batch::InputColumn::Count},
+};
 
 class CTableModel : public QAbstractTableModel {
 public:
@@ -35,6 +49,18 @@ public:
     // Rows added at the end; each row as wide as the header (cut or padded).
     void AppendRows(std::vector<std::vector<std::string>> rows);
     void Clear() { SetTable({}, {}); }
+    // The role of an input column: chosen from its header's menu, or found
+    // from its name. Choosing recomputes every row at once; a new table
+    // starts with none chosen.
+    void SetColumnRole(int column, tovela::batch::InputColumn role);
+    tovela::batch::InputColumn ColumnRole(int column) const;
+    // The roles chosen, by input column (nullopt: by its name), to keep
+    // with the table and give back to a table read again.
+    const std::vector<std::optional<tovela::batch::InputColumn>>& ChosenRoles() const { return m_roles; }
+    void SetChosenRoles(std::vector<std::optional<tovela::batch::InputColumn>> roles);
+    // A headerless paste: its header shows the roles as guessed until one
+    // is chosen.
+    void SetGuessedHeader(bool guessed);
     // The conditions; nullopt while one of them is invalid: nothing is
     // computed then.
     void SetOptions(std::optional<tovela::batch::BatchOptions> options);
@@ -106,6 +132,8 @@ private:
     void CountMarks();
 
     std::vector<std::string> m_header;
+    std::vector<std::optional<tovela::batch::InputColumn>> m_roles;  // by input column
+    bool m_guessedHeader = false;
     std::vector<std::vector<std::string>> m_cells;
     std::optional<tovela::batch::BatchOptions> m_options;
     std::optional<tovela::batch::BatchTable> m_table;  // set while rows can be computed

@@ -116,6 +116,11 @@ CTableWindow::CTableWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
     m_view->horizontalHeader()->setDefaultSectionSize(110);
     m_view->setWordWrap(false);
+    QHeaderView* header = m_view->horizontalHeader();
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::customContextMenuRequested, this, [this, header](const QPoint& p) {
+        if (QMenu* menu = HeaderMenu(header->logicalIndexAt(p))) menu->exec(header->mapToGlobal(p));
+    });
     layout->addWidget(m_view, 1);
     setCentralWidget(central);
     m_status = new QLabel(this);
@@ -324,11 +329,29 @@ void CTableWindow::UpdateStatus()
     m_status->setText(ToQ(s));
 }
 
+QMenu* CTableWindow::HeaderMenu(int column)
+{
+    if (column < 0 || column >= static_cast<int>(m_model.InputColumns())) return nullptr;
+    delete m_headerMenu;
+    m_headerMenu = new QMenu(QStringLiteral("列の役割"), this);
+    const InputColumn current = m_model.ColumnRole(column);
+    const bool uncertainty =
+        current == InputColumn::UTotalBq || current == InputColumn::UCs137Bq || current == InputColumn::UCs134Bq;
+    for (const ColumnRoleChoice& c : kColumnRoleChoices) {
+        QAction* a = m_headerMenu->addAction(QString::fromUtf8(c.label));
+        a->setCheckable(true);
+        a->setChecked(c.role == current || (uncertainty && c.role == InputColumn::UTotalBq));
+        connect(a, &QAction::triggered, this, [this, column, role = c.role] { m_model.SetColumnRole(column, role); });
+    }
+    return m_headerMenu;
+}
+
 bool CTableWindow::PasteText(const std::string& text)
 {
     std::vector<std::string> header;
     std::vector<std::vector<std::string>> rows;
-    switch (ReadPastedTable(text, &header, &rows)) {
+    bool guessed = false;
+    switch (ReadPastedTable(text, &header, &rows, &guessed)) {
     case PasteShape::Ok:
         break;
     case PasteShape::Empty:
@@ -349,6 +372,7 @@ bool CTableWindow::PasteText(const std::string& text)
         AfxMessageBox("貼り付ける表は今の表と列が違います。今の表を置き換えますか？", MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
         return false;
     m_model.SetTable(std::move(header), std::move(rows));
+    m_model.SetGuessedHeader(guessed);
     m_view->setFocus();
     return true;
 }

@@ -14,6 +14,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QSortFilterProxyModel;
 class QTableView;
 
@@ -58,6 +59,9 @@ public:
     QComboBox* PresetCombo() const { return m_preset; }
     QLabel* StatusLabel() const { return m_status; }
     QLabel* ConditionMessage() const { return m_conditionMessage; }
+    // The role menu of an input column's header (nullptr for a computed
+    // column); choosing an item recomputes the table. Owned by the window.
+    QMenu* HeaderMenu(int column);
 
     void OnNew();
     void OnOpen();
@@ -103,6 +107,7 @@ private:
     QLineEdit* m_tolerance = nullptr;
     QLabel* m_conditionMessage = nullptr;
     QLabel* m_status = nullptr;
+    QMenu* m_headerMenu = nullptr;
     bool m_restored = false;
     bool m_settingConditions = true;  // until the window is built
     std::string m_folder;  // where the last file was opened or saved

@@ -57,6 +57,8 @@ struct BatchOptions {
     // --column ROLE=NAME and --date-column NAME: the header cell NAME has
     // the role, whatever its name says (InputColumn::Count: none).
     std::vector<std::pair<InputColumn, std::string>> columnRoles;
+    // The same by position (the table window's header menu), applied last.
+    std::vector<std::pair<InputColumn, size_t>> columnRolesAt;
     bool listColumns = false;              // --columns: the roles found, instead of the table
 };
 
@@ -144,6 +146,8 @@ public:
     std::string AddedName(OutputColumn c, Language l) const;
     // The unit the measurement headers name ("" when none).
     const std::string& Unit() const { return m_unit; }
+    // The role the header's column `i` was given (Count: none).
+    InputColumn RoleAt(size_t i) const;
     // One line per input column: its header, the role it was given, the unit.
     std::string DescribeColumns(const std::vector<std::string_view>& header, Language l) const;
 

@@ -68,6 +68,13 @@ bool BatchTable::AssignRoles(const std::vector<std::string_view>& header, BatchM
         }
         roles[static_cast<size_t>(i)] = role;
     }
+    for (const auto& [role, i] : m_opt.columnRolesAt) {
+        if (i >= roles.size()) continue;
+        for (InputColumn& r : roles) {
+            if (r == role) r = InputColumn::Count;
+        }
+        roles[i] = role;
+    }
     for (size_t i = 0; i < header.size(); ++i) {
         const InputColumn c = roles[i];
         if (c == InputColumn::Count) continue;
@@ -82,6 +89,14 @@ bool BatchTable::AssignRoles(const std::vector<std::string_view>& header, BatchM
         m_headerNames[k] = std::string(tovela::Trim(header[i]));
     }
     return true;
+}
+
+InputColumn BatchTable::RoleAt(size_t i) const
+{
+    for (size_t c = 0; c < m_index.size(); ++c) {
+        if (m_index[c] == static_cast<int>(i)) return static_cast<InputColumn>(c);
+    }
+    return InputColumn::Count;
 }
 
 bool BatchTable::ReadUnits(const std::vector<std::string_view>& header, BatchMessage* stop)

@@ -10,8 +10,10 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -490,6 +492,77 @@ TEST_F(TableWindowTest, ALabsSheetPastedEqualsTovelaBatch)
     ASSERT_NE(limitLabel, nullptr);
     EXPECT_EQ(limitLabel->text().toStdString(), "基準値 [Bq/kg](&L):");
     EXPECT_EQ(w.ConditionField(4)->accessibleName().toStdString(), "基準値 [Bq/kg]");
+}
+
+} // namespace
+
+namespace {
+
+QAction* MenuItem(QMenu* menu, const char* label)
+{
+    if (!menu) return nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == QString::fromUtf8(label)) return a;
+    return nullptr;
+}
+
+// A headerless paste of sample, date, Bq and uncertainty: the guess (Cs-137
+// and Cs-134) is shown in the header, and the header's menu corrects it.
+TEST_F(TableWindowTest, AColumnsRoleIsChosenFromItsHeader)
+{
+    CTableWindow& w = OpenTable();
+    Paste(w, "A\t2011-03-12\t120\t5\n");
+    const QAbstractItemModel& m = w.Model();
+    EXPECT_EQ(m.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "137Cs量（推定）");
+    EXPECT_NE(m.headerData(3, Qt::Horizontal, Qt::ToolTipRole).toString().indexOf(QStringLiteral("推定した役割: 134Cs")),
+              -1);
+    QAction* item = MenuItem(w.HeaderMenu(2), "137Cs");
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isChecked());
+    EXPECT_EQ(w.HeaderMenu(w.Model().columnCount() - 1), nullptr);  // a computed column has none
+
+    MenuItem(w.HeaderMenu(2), "総量")->trigger();
+    MenuItem(w.HeaderMenu(3), "不確かさ")->trigger();
+    EXPECT_EQ(w.Model().ColumnRole(2), tovela::batch::InputColumn::TotalBq);
+    EXPECT_EQ(w.Model().ColumnRole(3), tovela::batch::InputColumn::UTotalBq);
+    EXPECT_EQ(m.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "137Cs量 → 総量");
+    EXPECT_TRUE(MenuItem(w.HeaderMenu(3), "不確かさ")->isChecked());
+    EXPECT_EQ(w.Model().ErrorRows(), 0);
+    // Recomputed at once, as tovela-batch computes the same roles.
+    const std::string in = m_folder / "roles.csv";
+    WriteFile(in, "sample,measurement_date,total_bq,u_total_bq\nA,2011-03-12,120,5\n");
+    const std::string expected = Output(std::string("'") + TOVELA_BATCH_EXE +
+                                        "' --release 2011-03-11 --ratio 1:0.9 --to 2027-01-01 --headers ja '" + in +
+                                        "' 2>/dev/null");
+    tovela::batch::TableText t;
+    tovela::batch::BatchMessage stop;
+    ASSERT_TRUE(tovela::batch::ReadTableText(expected, 0, &t, &stop));
+    ASSERT_EQ(t.records.size(), 2u);
+    for (const char* name : {"計算日の総セシウム量", "計算日の総セシウム量の標準不確かさ"}) {
+        const int c = Column(w, name);
+        ASSERT_GE(c, 0) << name;
+        const auto at = std::find(t.records[0].begin(), t.records[0].end(), name) - t.records[0].begin();
+        EXPECT_EQ(w.Model().CellText(0, c), t.records[1][static_cast<size_t>(at)]) << name;
+    }
+}
+
+// A sheet with only a sampling date computes nothing until its date column
+// is chosen.
+TEST_F(TableWindowTest, ASamplingDateIsUsedOnlyWhenChosen)
+{
+    CTableWindow& w = OpenTable();
+    Paste(w, "品目\t採取日\t合計 (Bq/kg)\nx\tH24.1.18\t<10\n");
+    EXPECT_NE(w.Model().TableError().find("採取日"), std::string::npos) << w.Model().TableError();
+    EXPECT_EQ(w.Model().columnCount(), 3);
+    MenuItem(w.HeaderMenu(1), "測定日")->trigger();
+    EXPECT_EQ(w.Model().TableError(), "");
+    EXPECT_EQ(w.Model().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "採取日 → 測定日");
+    const int total = Column(w, "計算日の総セシウム量 [Bq/kg]");
+    ASSERT_GE(total, 0);
+    EXPECT_EQ(w.Model().CellText(0, total).substr(0, 1), "<");
+    // そのまま takes a column out of the computation again.
+    MenuItem(w.HeaderMenu(1), "そのまま")->trigger();
+    EXPECT_NE(w.Model().TableError(), "");
 }
 
 } // namespace
