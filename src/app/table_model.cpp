@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QStyle>
 #include <algorithm>
+#include <charconv>
 
 #include "batch/csv.h"
 #include "batch/table_text.h"
@@ -120,6 +121,36 @@ void CTableModel::SetChosenRoles(std::vector<std::optional<InputColumn>> roles)
     m_roles = std::move(roles);
     Recompute();
     endResetModel();
+}
+
+std::string CTableModel::ChosenRolesText() const
+{
+    std::string text;
+    for (size_t i = 0; i < m_roles.size(); ++i) {
+        if (!m_roles[i]) continue;
+        if (!text.empty()) text.push_back(';');
+        text += std::to_string(i) + "=" +
+                std::string(*m_roles[i] == InputColumn::Count ? "none" : NameOf(*m_roles[i]).english);
+    }
+    return text;
+}
+
+void CTableModel::SetChosenRolesText(std::string_view text)
+{
+    std::vector<std::optional<InputColumn>> roles(m_header.size());
+    while (!text.empty()) {
+        const size_t end = std::min(text.find(';'), text.size());
+        const std::string_view item = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        const size_t eq = item.find('=');
+        size_t column = 0;
+        const auto [p, ec] = std::from_chars(item.data(), item.data() + std::min(eq, item.size()), column);
+        if (eq == std::string_view::npos || ec != std::errc() || p != item.data() + eq || column >= roles.size()) continue;
+        const std::string_view name = item.substr(eq + 1);
+        const InputColumn role = name == "none" ? InputColumn::Count : FindInputColumn(name);
+        if (role != InputColumn::Count || name == "none") roles[column] = role;
+    }
+    SetChosenRoles(std::move(roles));
 }
 
 InputColumn CTableModel::ColumnRole(int column) const

@@ -58,6 +58,11 @@ public:
     // with the table and give back to a table read again.
     const std::vector<std::optional<tovela::batch::InputColumn>>& ChosenRoles() const { return m_roles; }
     void SetChosenRoles(std::vector<std::optional<tovela::batch::InputColumn>> roles);
+    // The chosen roles as one line to keep beside the table ("2=total_bq;
+    // 3=none": column number from 0, the role's English name), and back;
+    // what does not fit the table is left out.
+    std::string ChosenRolesText() const;
+    void SetChosenRolesText(std::string_view text);
     // A headerless paste: its header shows the roles as guessed until one
     // is chosen.
     void SetGuessedHeader(bool guessed);

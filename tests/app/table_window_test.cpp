@@ -566,3 +566,30 @@ TEST_F(TableWindowTest, ASamplingDateIsUsedOnlyWhenChosen)
 }
 
 } // namespace
+
+namespace {
+
+// The roles chosen go into one line kept beside the table and come back
+// from it onto the same table.
+TEST_F(TableWindowTest, ChosenRolesReadBackFromTheirKeptLine)
+{
+    CTableWindow& w = OpenTable();
+    Paste(w, "品目\t採取日\t合計\t備考\nx\t2012-01-18\t10\t12\n");
+    MenuItem(w.HeaderMenu(1), "測定日")->trigger();
+    MenuItem(w.HeaderMenu(2), "そのまま")->trigger();
+    MenuItem(w.HeaderMenu(3), "総量")->trigger();
+    const std::string kept = w.Model().ChosenRolesText();
+    EXPECT_EQ(kept, "1=measurement_date;2=none;3=total_bq");
+    const std::string total = w.Model().CellText(0, Column(w, "計算日の総セシウム量"));
+    ASSERT_FALSE(total.empty());
+
+    std::vector<std::string> header = w.Model().Header();
+    std::vector<std::vector<std::string>> rows = {{"x", "2012-01-18", "10", "12"}};
+    w.Model().SetTable(header, rows);
+    EXPECT_NE(w.Model().TableError(), "");
+    w.Model().SetChosenRolesText(kept + ";9=sample;x=total_bq;0=nothing");
+    EXPECT_EQ(w.Model().ChosenRolesText(), kept);
+    EXPECT_EQ(w.Model().CellText(0, Column(w, "計算日の総セシウム量")), total);
+}
+
+} // namespace
