@@ -135,6 +135,8 @@ private:
     bool Computing() const { return m_table.has_value(); }
     int AddedCount() const { return Computing() ? static_cast<int>(m_table->AddedColumns().size()) : 0; }
     void CountMarks();
+    // headerData of an input column: its name, and its role when chosen or guessed.
+    QVariant InputHeaderData(int section, int role) const;
 
     std::vector<std::string> m_header;
     std::vector<std::optional<tovela::batch::InputColumn>> m_roles;  // by input column

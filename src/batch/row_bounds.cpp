@@ -1,6 +1,5 @@
-// What a lab's sheet brings to a table: roles for its own column names,
-// a unit in its headers, values below a detection limit carried as bounds,
-// and a total written beside the nuclides, checked against their sum.
+// Values below a detection limit carried as bounds, and a total written
+// beside the nuclides, checked against their sum.
 #include <cmath>
 
 #include "batch/batch.h"
@@ -14,23 +13,6 @@ namespace tovela::batch {
 namespace {
 
 using Kind = Measured::Kind;
-
-constexpr InputColumn kMeasurementColumns[] = {InputColumn::TotalBq,  InputColumn::Cs137Bq,  InputColumn::Cs134Bq,
-                                               InputColumn::UTotalBq, InputColumn::UCs137Bq, InputColumn::UCs134Bq};
-
-// The header cell a --column choice names: the same text, or else the same
-// name once case, width, blanks and unit are set aside.
-int FindNamedCell(const std::vector<std::string_view>& header, std::string_view name)
-{
-    for (size_t i = 0; i < header.size(); ++i) {
-        if (tovela::Trim(header[i]) == tovela::Trim(name)) return static_cast<int>(i);
-    }
-    const std::string key = HeaderKey(name);
-    for (size_t i = 0; i < header.size(); ++i) {
-        if (!key.empty() && HeaderKey(header[i]) == key) return static_cast<int>(i);
-    }
-    return -1;
-}
 
 // A bound of a total of two nuclides, from each one's kind.
 Bound TotalBound(Kind a, Kind b)
@@ -47,105 +29,63 @@ Bound BoundOf(Kind k)
     return k == Kind::Detected ? Bound::Exact : k == Kind::BelowLimit ? Bound::Below : Bound::NotDetected;
 }
 
+// Half a unit in the last digit a number cell writes: what rounding to
+// that digit may have taken away.
+double HalfLastDigit(std::string_view text)
+{
+    const size_t point = text.find('.');
+    int decimals = 0;
+    if (point != std::string_view::npos) {
+        for (size_t i = point + 1; i < text.size() && tovela::IsDigit(text[i]); ++i) ++decimals;
+    }
+    return 0.5 * std::pow(10.0, -decimals);
+}
+
 } // namespace
 
-bool BatchTable::AssignRoles(const std::vector<std::string_view>& header, BatchMessage* stop)
+bool BatchTable::ReadMeasurement(const std::vector<std::string_view>& fields, RowInputs* in, BatchMessage* error) const
 {
-    m_index.fill(-1);
-    m_columnCount = header.size();
-    std::vector<InputColumn> roles(header.size());
-    for (size_t i = 0; i < header.size(); ++i) roles[i] = FindInputColumn(header[i]);
-    for (const auto& [role, name] : m_opt.columnRoles) {
-        const int i = FindNamedCell(header, name);
-        if (i < 0) {
-            *stop = {"--column: no column of the header row is named " + name,
-                     "--column: 見出し行に " + name + " という列がありません"};
-            return false;
-        }
-        // The user's choice wins over a name that says otherwise.
-        for (InputColumn& r : roles) {
-            if (r == role) r = InputColumn::Count;
-        }
-        roles[static_cast<size_t>(i)] = role;
+    std::optional<Measured> total, m137, m134;
+    if (!ReadMeasuredCell(fields, InputColumn::TotalBq, &total, error)) return false;
+    if (!ReadMeasuredCell(fields, InputColumn::Cs137Bq, &m137, error)) return false;
+    if (!ReadMeasuredCell(fields, InputColumn::Cs134Bq, &m134, error)) return false;
+    if (m_totalChecked && total && m137 && m134) {
+        // Both nuclides are used; the total only checks them.
+        in->statedTotal = total;
+        in->totalTolerance = HalfLastDigit(Cell(fields, InputColumn::TotalBq)) +
+                             HalfLastDigit(Cell(fields, InputColumn::Cs137Bq)) +
+                             HalfLastDigit(Cell(fields, InputColumn::Cs134Bq));
+        total.reset();
     }
-    for (const auto& [role, i] : m_opt.columnRolesAt) {
-        if (i >= roles.size()) continue;
-        for (InputColumn& r : roles) {
-            if (r == role) r = InputColumn::Count;
-        }
-        roles[i] = role;
+    if (!ReadNumberCell(fields, InputColumn::UTotalBq, &in->uTotal, error)) return false;
+    if (!ReadNumberCell(fields, InputColumn::UCs137Bq, &in->u137, error)) return false;
+    if (!ReadNumberCell(fields, InputColumn::UCs134Bq, &in->u134, error)) return false;
+    if (total && (m137 || m134)) {
+        *error = {"both a total and separate nuclides are given: fill either total_bq or cs137_bq and cs134_bq",
+                  "総セシウム量と核種別の値の両方があります: total_bq か、cs137_bq と cs134_bq のどちらかにしてください"};
+        return false;
     }
-    for (size_t i = 0; i < header.size(); ++i) {
-        const InputColumn c = roles[i];
-        if (c == InputColumn::Count) continue;
-        const size_t k = static_cast<size_t>(c);
-        if (m_index[k] >= 0) {
-            const std::string name(NameOf(c).english);
-            *stop = {"the column " + name + " is named twice in the header row",
-                     "列 " + name + " が見出し行に2回あります"};
-            return false;
-        }
-        m_index[k] = static_cast<int>(i);
-        m_headerNames[k] = std::string(tovela::Trim(header[i]));
+    if (!total && m137.has_value() != m134.has_value()) {
+        *error = {"only one nuclide is given: fill both cs137_bq and cs134_bq",
+                  "核種の値が片方しかありません: cs137_bq と cs134_bq の両方を書いてください"};
+        return false;
     }
-    return true;
-}
-
-InputColumn BatchTable::RoleAt(size_t i) const
-{
-    for (size_t c = 0; c < m_index.size(); ++c) {
-        if (m_index[c] == static_cast<int>(i)) return static_cast<InputColumn>(c);
+    if (!total && !m137) {
+        *error = {"no measured value", "測定値がありません"};
+        return false;
     }
-    return InputColumn::Count;
-}
-
-bool BatchTable::ReadUnits(const std::vector<std::string_view>& header, BatchMessage* stop)
-{
-    m_unit.clear();
-    std::string first;
-    for (InputColumn c : kMeasurementColumns) {
-        if (!Has(c)) continue;
-        const std::string_view unit = MatchHeader(header[static_cast<size_t>(m_index[static_cast<size_t>(c)])]).unit;
-        const std::string& name = m_headerNames[static_cast<size_t>(c)];
-        if (unit.empty()) continue;
-        if (m_unit.empty()) {
-            m_unit = std::string(unit);
-            first = name;
-        } else if (unit != m_unit) {
-            const std::string u(unit);
-            *stop = {"the measurement columns name different units, " + m_unit + " and " + u + ": " + first + ", " +
-                         name,
-                     "測定値の列の単位が違います (" + m_unit + " と " + u + "): " + first + "、" + name};
-            return false;
-        }
+    in->nuclides = !total;
+    if (total) {
+        in->kindTotal = total->kind;
+        in->upperTotal = total->value;
+        return Substitute(*total, InputColumn::TotalBq, &in->total, error);
     }
-    return true;
-}
-
-std::string BatchTable::DescribeColumns(const std::vector<std::string_view>& header, Language l) const
-{
-    std::string out;
-    const std::string_view names[] = {Pick(l, "column", "列"), Pick(l, "header", "見出し"), Pick(l, "role", "役割"),
-                                      Pick(l, "unit", "単位")};
-    AppendCsvCells(&out, names, ',');
-    out.push_back('\n');
-    for (size_t i = 0; i < header.size(); ++i) {
-        std::string role(Pick(l, "none", "そのまま"));
-        for (size_t c = 0; c < m_index.size(); ++c) {
-            if (m_index[c] != static_cast<int>(i)) continue;
-            const ColumnName n = NameOf(static_cast<InputColumn>(c));
-            role = std::string(l == Language::Japanese ? n.japanese : n.english);
-        }
-        const HeaderMatch m = MatchHeader(header[i]);
-        if (role == Pick(l, "none", "そのまま") && m.samplingDate) {
-            role += Pick(l, " (a sampling date)", " (採取日)");
-        }
-        const std::string number = std::to_string(i + 1);
-        const std::string_view cells[] = {number, tovela::Trim(header[i]), role, m.unit};
-        AppendCsvCells(&out, cells, ',');
-        out.push_back('\n');
-    }
-    return out;
+    in->kind137 = m137->kind;
+    in->kind134 = m134->kind;
+    in->upper137 = m137->value;
+    in->upper134 = m134->value;
+    return Substitute(*m137, InputColumn::Cs137Bq, &in->measured137, error) &&
+           Substitute(*m134, InputColumn::Cs134Bq, &in->measured134, error);
 }
 
 bool BatchTable::Substitute(const Measured& m, InputColumn c, double* value, BatchMessage* error) const

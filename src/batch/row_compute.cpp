@@ -32,18 +32,6 @@ BatchMessage CellError(const std::string& name, std::string_view text, const Cel
     return {name + ": " + Quoted(text) + " " + why.english, name + ": " + Quoted(text) + " " + why.japanese};
 }
 
-// Half a unit in the last digit a number cell writes: what rounding to
-// that digit may have taken away.
-double HalfLastDigit(std::string_view text)
-{
-    const size_t point = text.find('.');
-    int decimals = 0;
-    if (point != std::string_view::npos) {
-        for (size_t i = point + 1; i < text.size() && tovela::IsDigit(text[i]); ++i) ++decimals;
-    }
-    return 0.5 * std::pow(10.0, -decimals);
-}
-
 // Said when the header has no release date column and no default was given,
 // and when a row leaves the column empty without one.
 BatchMessage NoReleaseDate()
@@ -252,51 +240,6 @@ bool BatchTable::ReadRatio(const std::vector<std::string_view>& fields, RowInput
         return false;
     }
     return true;
-}
-
-bool BatchTable::ReadMeasurement(const std::vector<std::string_view>& fields, RowInputs* in, BatchMessage* error) const
-{
-    std::optional<Measured> total, m137, m134;
-    if (!ReadMeasuredCell(fields, InputColumn::TotalBq, &total, error)) return false;
-    if (!ReadMeasuredCell(fields, InputColumn::Cs137Bq, &m137, error)) return false;
-    if (!ReadMeasuredCell(fields, InputColumn::Cs134Bq, &m134, error)) return false;
-    if (m_totalChecked && total && m137 && m134) {
-        // Both nuclides are used; the total only checks them.
-        in->statedTotal = total;
-        in->totalTolerance = HalfLastDigit(Cell(fields, InputColumn::TotalBq)) +
-                             HalfLastDigit(Cell(fields, InputColumn::Cs137Bq)) +
-                             HalfLastDigit(Cell(fields, InputColumn::Cs134Bq));
-        total.reset();
-    }
-    if (!ReadNumberCell(fields, InputColumn::UTotalBq, &in->uTotal, error)) return false;
-    if (!ReadNumberCell(fields, InputColumn::UCs137Bq, &in->u137, error)) return false;
-    if (!ReadNumberCell(fields, InputColumn::UCs134Bq, &in->u134, error)) return false;
-    if (total && (m137 || m134)) {
-        *error = {"both a total and separate nuclides are given: fill either total_bq or cs137_bq and cs134_bq",
-                  "総セシウム量と核種別の値の両方があります: total_bq か、cs137_bq と cs134_bq のどちらかにしてください"};
-        return false;
-    }
-    if (!total && m137.has_value() != m134.has_value()) {
-        *error = {"only one nuclide is given: fill both cs137_bq and cs134_bq",
-                  "核種の値が片方しかありません: cs137_bq と cs134_bq の両方を書いてください"};
-        return false;
-    }
-    if (!total && !m137) {
-        *error = {"no measured value", "測定値がありません"};
-        return false;
-    }
-    in->nuclides = !total;
-    if (total) {
-        in->kindTotal = total->kind;
-        in->upperTotal = total->value;
-        return Substitute(*total, InputColumn::TotalBq, &in->total, error);
-    }
-    in->kind137 = m137->kind;
-    in->kind134 = m134->kind;
-    in->upper137 = m137->value;
-    in->upper134 = m134->value;
-    return Substitute(*m137, InputColumn::Cs137Bq, &in->measured137, error) &&
-           Substitute(*m134, InputColumn::Cs134Bq, &in->measured134, error);
 }
 
 bool BatchTable::CheckUncertainty(const RowInputs& in, BatchMessage* error)
