@@ -351,7 +351,17 @@ QVariant CTableModel::data(const QModelIndex& index, int role) const
             if (const char* words = BoundWords(CellBound(row, column))) return QString::fromUtf8(words);
         }
         if (mark == kMarkError) return ToQ("エラー: " + m_results[row].text);
-        if (mark == kMarkDisagree) return QStringLiteral("比率が不一致");
+        if (mark == kMarkDisagree) {
+            // Either check may be the one that disagrees; each is said.
+            const auto disagree = [](std::string_view w) { return w == "disagree" || w == "不一致"; };
+            QString why;
+            if (disagree(m_results[row].flagWord)) why = QStringLiteral("比率が不一致");
+            if (disagree(m_results[row].checkWord)) {
+                if (!why.isEmpty()) why += QStringLiteral("、");
+                why += QStringLiteral("合計が 137Cs と 134Cs の和と不一致");
+            }
+            return why;
+        }
         return {};
     default:
         return {};

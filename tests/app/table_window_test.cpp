@@ -475,6 +475,9 @@ TEST_F(TableWindowTest, ALabsSheetPastedEqualsTovelaBatch)
     EXPECT_EQ(WithoutCr(w.Model().FormatCsv()), expected);
     EXPECT_EQ(w.Model().ErrorRows(), 0);
     EXPECT_EQ(w.Model().DisagreeRows(), 1);  // 合計 35 beside 12 + 18
+    // Both checks disagree there (with the ratio 1:0.9), and each is said.
+    EXPECT_EQ(w.Model().data(w.Model().index(6, 0), Qt::ToolTipRole).toString().toStdString(),
+              "比率が不一致、合計が 137Cs と 134Cs の和と不一致");
 
     const int total = Column(w, "計算日の総セシウム量 [Bq/kg]");
     ASSERT_GE(total, 0);
