@@ -51,8 +51,9 @@ void BM_Table_paste(benchmark::State& state)
         model.SetOptions(Options());
         std::vector<std::string> header;
         std::vector<std::vector<std::string>> rows;
-        if (ReadPastedTable(text, &header, &rows) != PasteShape::Ok) state.SkipWithError("not read");
-        model.SetTable(std::move(header), std::move(rows));
+        RowVerdicts verdicts;
+        if (ReadPastedTable(text, &header, &rows, &verdicts) != PasteShape::Ok) state.SkipWithError("not read");
+        model.SetTable(std::move(header), std::move(rows), std::move(verdicts));
         if (model.Rows() != static_cast<size_t>(kRows) || model.ErrorRows() != 0) state.SkipWithError("rows lost");
         benchmark::DoNotOptimize(model.Rows());
     }

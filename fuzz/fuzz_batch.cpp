@@ -1,8 +1,10 @@
 // Tables for tovela-batch: any bytes must run without a crash or UB, every
 // output record must have at least as many fields as the output header (rows
 // with extra cells keep them), the exit status must match what was reported,
-// and the streaming reader, fed in pieces of any size, must give the same
-// table as the reader over the whole text.
+// the streaming reader, fed in pieces of any size from the first byte on,
+// must give the same table as the reader over the whole text, and the
+// window's reading of the same bytes must find the same rows and no verdict
+// the run did not give.
 #include <cstdint>
 #include <algorithm>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 
 #include "batch/batch.h"
 #include "batch/csv.h"
+#include "batch/table_reader.h"
 
 using namespace tovela::batch;
 
@@ -59,17 +62,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     };
     sinks.message = [&](std::string_view) { ++messages; };
-    const int status = RunBatch(input, options, sinks).status;
+    const BatchSummary summary = RunBatch(input, options, sinks);
+    const int status = summary.status;
     if (status == kExitStopped) {
         if (!output.empty() || messages != 1) std::abort();
         return 0;
     }
     if ((status == kExitBadRows) != (messages > 0)) std::abort();
     size_t fields = 0;
-    CountRecords(output, &fields);
+    const size_t records = CountRecords(output, &fields);
 
-    // The same table streamed in pieces of 1 to 64 bytes after a first read
-    // as a file gives it (the encoding is decided on that first block): the
+    TableRecords table;
+    BatchMessage stop;
+    if (!ReadTableRecords(input, 0, &table, &stop) || table.records.size() != records) std::abort();
+    TakeHeader(&table);
+    const auto verdicts =
+        std::count_if(table.verdicts.begin(), table.verdicts.end(), [](const auto& v) { return v.has_value(); });
+    if (verdicts > summary.badRows) std::abort();
+
+    // The same table streamed in pieces of 1 to 64 bytes, from the first
+    // (the encoding is decided on the same prefix however it arrives): the
     // same output.
     const size_t piece = size > 1 ? data[1] % 64 + 1 : 1;
     size_t offset = 0;
@@ -79,12 +91,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return true;
     };
     const CsvReader::Source source = [&](char* buffer, size_t room) -> long {
-        const size_t n = std::min({offset == 0 ? room : piece, room, input.size() - offset});
+        const size_t n = std::min({piece, room, input.size() - offset});
         std::memcpy(buffer, input.data() + offset, n);
         offset += n;
         return static_cast<long>(n);
     };
-    if (RunBatch(source, options, sinks, SourceKind::File).status != status || streamed != output) std::abort();
+    if (RunBatch(source, options, sinks).status != status || streamed != output) std::abort();
 
     // The reader alone, with both delimiters.
     for (char delimiter : {',', '\t'}) {

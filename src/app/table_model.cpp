@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "batch/csv.h"
-#include "batch/table_text.h"
+#include "batch/table_reader.h"
 #include "platform/ui/qt_text.h"
 
 using namespace tovela::batch;
@@ -18,6 +18,14 @@ namespace {
 constexpr std::string_view kNoTableText = "表がありません: 貼り付けるか、CSV ファイルを開いてください";
 
 void PadTo(std::vector<std::string>* row, size_t width) { row->resize(width); }
+
+// Held by pointer: most rows have no verdict, and then cost a null pointer
+// instead of two empty strings.
+void AddVerdicts(RowVerdicts&& verdicts, size_t rows, std::vector<std::shared_ptr<const BatchMessage>>* to)
+{
+    verdicts.resize(rows);
+    for (auto& v : verdicts) to->push_back(v ? std::make_shared<const BatchMessage>(std::move(*v)) : nullptr);
+}
 
 // The header a headerless paste gets from its width, or empty.
 std::vector<std::string> HeaderForShape(size_t columns)
@@ -49,31 +57,33 @@ const char* BoundWords(Bound b)
 } // namespace
 
 PasteShape ReadPastedTable(std::string_view text, std::vector<std::string>* header,
-                           std::vector<std::vector<std::string>>* rows, bool* guessed)
+                           std::vector<std::vector<std::string>>* rows, RowVerdicts* verdicts, bool* guessed)
 {
     if (guessed) *guessed = false;
-    TableText table;
+    TableRecords table;
     BatchMessage stop;
-    if (!ReadTableText(text, '\t', &table, &stop) || table.records.empty()) return PasteShape::Empty;
+    if (!ReadTableRecords(text, '\t', &table, &stop) || table.records.empty()) return PasteShape::Empty;
     auto& records = table.records;
     const auto names = [](const std::string& c) { return FindInputColumn(c) != InputColumn::Count; };
     if (std::any_of(records.front().begin(), records.front().end(), names)) {
-        *header = std::move(records.front());
-        records.erase(records.begin());
+        *header = TakeHeader(&table);
     } else {
         size_t width = 0;
         for (const auto& r : records) width = std::max(width, r.size());
         *header = HeaderForShape(width);
         if (header->empty()) return PasteShape::NeedsHeader;
+        JudgeWidths(&table, 0, header->size());
         if (guessed) *guessed = true;
     }
     *rows = std::move(records);
+    *verdicts = std::move(table.verdicts);
     return PasteShape::Ok;
 }
 
 CTableModel::CTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void CTableModel::SetTable(std::vector<std::string> header, std::vector<std::vector<std::string>> rows)
+void CTableModel::SetTable(std::vector<std::string> header, std::vector<std::vector<std::string>> rows,
+                           RowVerdicts verdicts)
 {
     beginResetModel();
     size_t width = header.size();
@@ -84,15 +94,18 @@ void CTableModel::SetTable(std::vector<std::string> header, std::vector<std::vec
     m_cells = std::move(rows);
     m_roles.assign(m_header.size(), std::nullopt);
     m_guessedHeader = false;
+    m_readVerdicts.clear();
+    AddVerdicts(std::move(verdicts), m_cells.size(), &m_readVerdicts);
     Recompute();
     endResetModel();
 }
 
-void CTableModel::AppendRows(std::vector<std::vector<std::string>> rows)
+void CTableModel::AppendRows(std::vector<std::vector<std::string>> rows, RowVerdicts verdicts)
 {
     if (rows.empty()) return;
     const size_t first = m_cells.size();
     beginInsertRows({}, static_cast<int>(first), static_cast<int>(first + rows.size() - 1));
+    AddVerdicts(std::move(verdicts), rows.size(), &m_readVerdicts);
     for (auto& r : rows) {
         PadTo(&r, m_header.size());
         m_cells.push_back(std::move(r));
@@ -146,7 +159,8 @@ void CTableModel::ComputeRow(size_t row)
     RowInputs inputs;
     BatchMessage error;
     RowCells& out = m_scratch;
-    if (m_table->ReadRow(m_fieldViews, &inputs, &error)) m_table->ComputeRow(inputs, &m_cache, &out);
+    if (const auto& verdict = m_readVerdicts[row]) m_table->ErrorRow(*verdict, &out);
+    else if (m_table->ReadRow(m_fieldViews, &inputs, &error)) m_table->ComputeRow(inputs, &m_cache, &out);
     else m_table->ErrorRow(error, &out);
 
     const auto& added = m_table->AddedColumns();
@@ -396,6 +410,7 @@ bool CTableModel::setData(const QModelIndex& index, const QVariant& value, int r
     if (!index.isValid() || role != Qt::EditRole || index.column() >= static_cast<int>(m_header.size())) return false;
     const size_t row = static_cast<size_t>(index.row());
     m_cells[row][static_cast<size_t>(index.column())] = value.toString().toStdString();
+    m_readVerdicts[row].reset();  // an edited row is computed from its cells
     const Mark before = RowMark(row);
     ComputeRow(row);
     CountMarks();
@@ -413,6 +428,7 @@ bool CTableModel::insertRows(int row, int count, const QModelIndex& parent)
     m_cells.insert(m_cells.begin() + static_cast<ptrdiff_t>(at), static_cast<size_t>(count),
                    std::vector<std::string>(m_header.size()));
     m_results.insert(m_results.begin() + static_cast<ptrdiff_t>(at), static_cast<size_t>(count), RowResult{});
+    m_readVerdicts.insert(m_readVerdicts.begin() + static_cast<ptrdiff_t>(at), static_cast<size_t>(count), nullptr);
     const size_t n = static_cast<size_t>(AddedCount());
     m_values.insert(m_values.begin() + static_cast<ptrdiff_t>(at * n), static_cast<size_t>(count) * n, 0.0);
     for (size_t i = at; i < at + static_cast<size_t>(count); ++i) ComputeRow(i);
@@ -429,6 +445,7 @@ bool CTableModel::removeRows(int row, int count, const QModelIndex& parent)
     const auto at = static_cast<ptrdiff_t>(row);
     m_cells.erase(m_cells.begin() + at, m_cells.begin() + at + count);
     m_results.erase(m_results.begin() + at, m_results.begin() + at + count);
+    m_readVerdicts.erase(m_readVerdicts.begin() + at, m_readVerdicts.begin() + at + count);
     const auto n = static_cast<ptrdiff_t>(AddedCount());
     m_values.erase(m_values.begin() + at * n, m_values.begin() + (at + count) * n);
     CountMarks();

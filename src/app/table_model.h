@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,13 +14,19 @@
 
 #include "batch/batch.h"
 
+// Per row, why it could not be read as it is (nullopt: it could), as
+// tovela-batch's reader judges it: a quote error, a width that differs
+// from the header's, bytes invalid in the table's encoding.
+using RowVerdicts = std::vector<std::optional<tovela::batch::BatchMessage>>;
+
 // A range pasted from a spreadsheet (tab-separated) as a header and rows:
 // the first row is the header when it names a column of tovela-batch;
 // without one, 2, 3 or 4 columns get the header their width implies.
 enum class PasteShape { Ok, Empty, NeedsHeader };
 // `guessed`, when given, says whether the header came from the width.
 PasteShape ReadPastedTable(std::string_view text, std::vector<std::string>* header,
-                           std::vector<std::vector<std::string>>* rows, bool* guessed = nullptr);
+                           std::vector<std::vector<std::string>>* rows, RowVerdicts* verdicts,
+                           bool* guessed = nullptr);
 
 // The roles a column's header menu offers, in its order. 不確かさ stands for
 // the uncertainty of whichever measured value the table has.
@@ -44,10 +51,12 @@ public:
 
     // Replaces the whole table: the header's names and the rows' input
     // cells (rows are padded with empty cells to the header's width, and
-    // the header with unnamed columns to the widest row).
-    void SetTable(std::vector<std::string> header, std::vector<std::vector<std::string>> rows);
+    // the header with unnamed columns to the widest row). A row with a
+    // verdict is an error row with that reason until the user edits it.
+    void SetTable(std::vector<std::string> header, std::vector<std::vector<std::string>> rows,
+                  RowVerdicts verdicts = {});
     // Rows added at the end; each row as wide as the header (cut or padded).
-    void AppendRows(std::vector<std::vector<std::string>> rows);
+    void AppendRows(std::vector<std::vector<std::string>> rows, RowVerdicts verdicts = {});
     void Clear() { SetTable({}, {}); }
     // The role of an input column: chosen from its header's menu, or found
     // from its name. Choosing recomputes every row at once; a new table
@@ -142,6 +151,8 @@ private:
     std::vector<std::optional<tovela::batch::InputColumn>> m_roles;  // by input column
     bool m_guessedHeader = false;
     std::vector<std::vector<std::string>> m_cells;
+    // By row: the reader's verdict, kept until the row is edited.
+    std::vector<std::shared_ptr<const tovela::batch::BatchMessage>> m_readVerdicts;
     std::optional<tovela::batch::BatchOptions> m_options;
     std::optional<tovela::batch::BatchTable> m_table;  // set while rows can be computed
     tovela::batch::DecayCache m_cache;

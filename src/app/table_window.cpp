@@ -36,7 +36,7 @@
 #include "batch/columns.h"
 #include "batch/messages.h"
 #include "batch/options.h"
-#include "batch/table_text.h"
+#include "batch/table_reader.h"
 #include "calc/text_rules.h"
 #include "platform/system/system.h"
 #include "platform/ui/file_dialog.h"
@@ -350,8 +350,9 @@ bool CTableWindow::PasteText(const std::string& text)
 {
     std::vector<std::string> header;
     std::vector<std::vector<std::string>> rows;
+    RowVerdicts verdicts;
     bool guessed = false;
-    switch (ReadPastedTable(text, &header, &rows, &guessed)) {
+    switch (ReadPastedTable(text, &header, &rows, &verdicts, &guessed)) {
     case PasteShape::Ok:
         break;
     case PasteShape::Empty:
@@ -365,13 +366,13 @@ bool CTableWindow::PasteText(const std::string& text)
         return false;
     }
     if (m_model.Rows() > 0 && SameColumns(header, m_model.Header())) {
-        m_model.AppendRows(std::move(rows));
+        m_model.AppendRows(std::move(rows), std::move(verdicts));
         return true;
     }
     if (m_model.Rows() > 0 &&
         AfxMessageBox("貼り付ける表は今の表と列が違います。今の表を置き換えますか？", MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
         return false;
-    m_model.SetTable(std::move(header), std::move(rows));
+    m_model.SetTable(std::move(header), std::move(rows), std::move(verdicts));
     m_model.SetGuessedHeader(guessed);
     m_view->setFocus();
     return true;
@@ -380,13 +381,13 @@ bool CTableWindow::PasteText(const std::string& text)
 bool CTableWindow::OpenFile(const std::string& path)
 {
     std::string bytes;
-    TableText table;
+    TableRecords table;
     BatchMessage stop;
     if (!ReadWholeFile(path, &bytes)) {
         AfxMessageBox("ファイル「" + path + "」を読めませんでした。", MB_ICONERROR);
         return false;
     }
-    if (!ReadTableText(bytes, 0, &table, &stop)) {
+    if (!ReadTableRecords(bytes, 0, &table, &stop)) {
         AfxMessageBox("ファイル「" + path + "」を読めませんでした。\n" + stop.japanese, MB_ICONERROR);
         return false;
     }
@@ -396,9 +397,8 @@ bool CTableWindow::OpenFile(const std::string& path)
     }
     if (m_model.Rows() > 0 && AfxMessageBox("今の表を開いたファイルで置き換えますか？", MB_OKCANCEL) != IDOK)
         return false;
-    std::vector<std::string> header = std::move(table.records.front());
-    table.records.erase(table.records.begin());
-    m_model.SetTable(std::move(header), std::move(table.records));
+    std::vector<std::string> header = TakeHeader(&table);
+    m_model.SetTable(std::move(header), std::move(table.records), std::move(table.verdicts));
     m_folder = tovela::sys::FolderOf(path);
     m_view->setFocus();
     return true;
@@ -541,12 +541,11 @@ void CTableWindow::RestoreTable()
     const std::string path = FindReadableFile(g_programFolder, kTableFileName, false);
     if (path.empty()) return;
     std::string bytes;
-    TableText table;
+    TableRecords table;
     BatchMessage stop;
-    if (!ReadWholeFile(path, &bytes) || !ReadTableText(bytes, ',', &table, &stop) || table.records.empty()) return;
-    std::vector<std::string> header = std::move(table.records.front());
-    table.records.erase(table.records.begin());
-    m_model.SetTable(std::move(header), std::move(table.records));
+    if (!ReadWholeFile(path, &bytes) || !ReadTableRecords(bytes, ',', &table, &stop) || table.records.empty()) return;
+    std::vector<std::string> header = TakeHeader(&table);
+    m_model.SetTable(std::move(header), std::move(table.records), std::move(table.verdicts));
 }
 
 namespace {

@@ -4,7 +4,8 @@
 //
 // Two ways in: RunBatch streams a whole table (the program), BatchTable
 // reads a header and computes single rows (a caller that holds its own
-// cells, such as a table window recomputing the row a user edited).
+// cells, such as a table window recomputing the row a user edited). Both
+// read tables with TableReader (batch/table_reader.h).
 
 #include <array>
 #include <cstdint>
@@ -235,16 +236,13 @@ struct BatchSummary {
     int readError = 0;         // errno of a failed read: the caller names the input
 };
 
-// Bytes read before the encoding and the delimiter are decided.
+// Bytes read before the encoding and the delimiter are decided, from a
+// file and from a pipe alike; output starts only after them.
 inline constexpr size_t kDetectionPrefix = 64 * 1024;
 
-// Streams a table (UTF-8, or code page 932 when its first bytes are not
-// UTF-8) from `source` to the sinks, a block at a time.
-// `kind`: a file is read on to the end of the prefix before deciding; a
-// stream (a pipe, a terminal) decides once a pause follows a whole line.
-enum class SourceKind { File, Stream };
-BatchSummary RunBatch(CsvReader::Source source, const BatchOptions& options, const BatchSinks& sinks,
-                      SourceKind kind = SourceKind::Stream);
+// Streams a table (UTF-8, or code page 932: see DetectEncoding, or as
+// `options.encoding` says) from `source` to the sinks, a block at a time.
+BatchSummary RunBatch(CsvReader::Source source, const BatchOptions& options, const BatchSinks& sinks);
 // The same for a table already in memory.
 BatchSummary RunBatch(std::string_view input, const BatchOptions& options, const BatchSinks& sinks);
 

@@ -66,7 +66,8 @@ void CsvReader::SetDelimiter(char delimiter)
 bool CsvReader::Fill(size_t atLeast)
 {
     if (m_atEnd) return false;
-    // Keep only the unread bytes, at the front.
+    // Keep only the unread bytes, at the front. A record being read keeps
+    // its start at m_begin, so it moves once, not on every read.
     if (m_begin > 0) {
         std::memmove(m_buffer.data(), m_buffer.data() + m_begin, m_end - m_begin);
         m_end -= m_begin;
@@ -86,7 +87,6 @@ bool CsvReader::Fill(size_t atLeast)
         } else if (n == 0) {
             m_atEnd = true;
         } else {
-            m_shortRead = static_cast<size_t>(n) < m_buffer.size() - m_end;
             m_end += static_cast<size_t>(n);
             got += static_cast<size_t>(n);
         }
@@ -97,13 +97,9 @@ bool CsvReader::Fill(size_t atLeast)
 
 std::string_view CsvReader::Peek(size_t size)
 {
-    while (m_end - m_begin < size && !m_atEnd) {
-        Fill(size - (m_end - m_begin));
-        // A pipe that pauses after a whole line has said enough: a filter
-        // answers the first rows without waiting for the whole prefix.
-        const std::string_view got = m_text.substr(m_begin, m_end - m_begin);
-        if (m_sourcePauses && m_shortRead && got.find_first_of("\r\n") != std::string_view::npos) break;
-    }
+    // A pipe that pauses gives the same prefix as a file: the same bytes
+    // decide the same way, however they arrive.
+    while (m_end - m_begin < size && !m_atEnd) Fill(size - (m_end - m_begin));
     return m_text.substr(m_begin, m_end - m_begin);
 }
 
@@ -116,109 +112,164 @@ bool CsvReader::Next(CsvRecord* record)
         case Parse::Done: return true;
         case Parse::End: return false;
         case Parse::NeedMore:
-            // A record longer than what is buffered: read on and start it again.
+            // A record longer than what is buffered: read on, and go on
+            // where it stopped.
             Fill(kBlock);
             break;
         }
     }
 }
 
-CsvReader::Parse CsvReader::TryParse(CsvRecord* record)
+bool CsvReader::ReadQuoted(const char* text, size_t end)
 {
-    record->fields.clear();
-    record->error = CsvError::None;
-    m_unquoted.clear();
-    m_spans.clear();
-    const char* text = m_text.data();
-    const size_t end = m_end;
-    const bool last = m_atEnd;
-    size_t pos = m_begin;
-    int64_t line = m_line;
-    // Empty lines hold no record. A CR at the end of what is buffered may
-    // be the first half of CR LF.
-    while (pos < end && (text[pos] == '\n' || text[pos] == '\r')) {
-        if (text[pos] == '\r' && pos + 1 == end && !last) return Parse::NeedMore;
-        pos += text[pos] == '\r' && pos + 1 < end && text[pos + 1] == '\n' ? 2 : 1;
-        ++line;
-    }
-    if (pos >= end) {
-        if (!last) return Parse::NeedMore;
-        m_begin = pos;
-        m_line = line;
-        return Parse::End;
-    }
-    record->line = line;
-    const char delimiter = m_delimiter;
-    const std::array<bool, 256>& stops = m_endsField;
-    const auto endsField = [&stops](char c) { return stops[static_cast<unsigned char>(c)]; };
-
+    Pending& p = m_pending;
     for (;;) {
-        if (pos < end && text[pos] == '"') {
-            // Quoted field: "" stands for one quote; separators and line
-            // breaks inside belong to the field.
-            const size_t start = m_unquoted.size();
-            ++pos;
-            bool closed = false;
-            for (;;) {
-                const char* q = pos < end ? static_cast<const char*>(std::memchr(text + pos, '"', end - pos)) : nullptr;
-                if (q == nullptr && !last) return Parse::NeedMore;
-                const size_t stop = q ? static_cast<size_t>(q - text) : end;
-                const std::string_view piece(text + pos, stop - pos);
-                line += CountLineBreaks(piece);
-                m_unquoted.append(piece);
-                pos = stop;
-                if (q == nullptr) break;
-                if (pos + 1 == end && !last) return Parse::NeedMore;
-                if (pos + 1 < end && text[pos + 1] == '"') {
-                    m_unquoted.push_back('"');
-                    pos += 2;
-                    continue;
-                }
-                ++pos;
-                closed = true;
-                break;
-            }
-            m_spans.push_back({start, m_unquoted.size() - start, true});
-            if (!closed) {
-                record->error = CsvError::UnclosedQuote;
-                break;
-            }
-            // Anything but a separator or the line end after the closing quote
-            // is malformed; keep it so nothing is lost.
-            if (pos < end && !endsField(text[pos])) {
-                if (record->error == CsvError::None) record->error = CsvError::TextAfterQuote;
-                while (pos < end && !endsField(text[pos])) m_unquoted.push_back(text[pos++]);
-                if (pos == end && !last) return Parse::NeedMore;
-                m_spans.back().length = m_unquoted.size() - start;
-            }
-        } else {
-            const size_t start = pos;
-            while (pos < end && !endsField(text[pos])) ++pos;
-            if (pos == end && !last) return Parse::NeedMore;
-            m_spans.push_back({start, pos - start, false});
+        // Look no further than the bound: past it the quote was a stray one.
+        // (A doubled quote may have stepped one past it.)
+        const size_t limit = std::max(p.pos, std::min(end, p.fieldStart + 1 + kQuotedFieldBytes));
+        const char* q = p.pos < limit ? static_cast<const char*>(std::memchr(text + p.pos, '"', limit - p.pos)) : nullptr;
+        size_t stop = q ? static_cast<size_t>(q - text) : limit;
+        // A CR at the end of what is buffered may be the first half of CR LF.
+        if (!q && limit == end && !m_atEnd && stop > p.pos && text[stop - 1] == '\r') --stop;
+        const std::string_view piece(text + p.pos, stop - p.pos);
+        p.line += CountLineBreaks(piece);
+        m_unquoted.append(piece);
+        p.pos = stop;
+        const bool tooLong = (!q && limit < end) || p.line - p.fieldLine > kQuotedFieldLines;
+        if (!tooLong && !q) {
+            if (!m_atEnd) return false;
         }
-        if (pos >= end) {
-            if (!last) return Parse::NeedMore;
-            break;
+        if (tooLong || !q) {
+            // Not closed: read again from the opening quote as plain text,
+            // so that the following lines are rows as usual.
+            m_unquoted.resize(p.unquotedStart);
+            p.pos = p.fieldStart;
+            p.line = p.fieldLine;
+            p.error = CsvError::UnclosedQuote;
+            p.phase = Phase::Unquoted;
+            return true;
         }
-        if (text[pos] == delimiter) {
-            ++pos;
+        if (p.pos + 1 == end && !m_atEnd) return false;
+        if (p.pos + 1 < end && text[p.pos + 1] == '"') {
+            m_unquoted.push_back('"');
+            p.pos += 2;
             continue;
         }
-        if (text[pos] == '\r') {
-            if (pos + 1 == end && !last) return Parse::NeedMore;
-            if (pos + 1 < end && text[pos + 1] == '\n') ++pos;
-        }
-        ++pos;
-        ++line;
-        break;
+        ++p.pos;
+        p.phase = Phase::AfterQuote;
+        return true;
     }
-    m_begin = pos;
-    m_line = line;
+}
+
+bool CsvReader::ReadAfterQuote(const char* text, size_t end)
+{
+    // Anything but a separator or the line end after the closing quote is
+    // malformed; keep it so nothing is lost.
+    Pending& p = m_pending;
+    const auto endsField = [this](char c) { return m_endsField[static_cast<unsigned char>(c)]; };
+    if (p.pos < end && !endsField(text[p.pos]) && p.error == CsvError::None) p.error = CsvError::TextAfterQuote;
+    while (p.pos < end && !endsField(text[p.pos])) m_unquoted.push_back(text[p.pos++]);
+    if (p.pos == end && !m_atEnd) return false;
+    m_spans.push_back({p.unquotedStart, m_unquoted.size() - p.unquotedStart, true});
+    p.phase = Phase::FieldEnd;
+    return true;
+}
+
+CsvReader::Parse CsvReader::StartRecord()
+{
+    // Empty lines hold no record. A CR at the end of what is buffered may be
+    // the first half of CR LF.
+    const bool last = m_atEnd;
+    const char* all = m_text.data();
+    while (m_begin < m_end && (all[m_begin] == '\n' || all[m_begin] == '\r')) {
+        if (all[m_begin] == '\r' && m_begin + 1 == m_end && !last) return Parse::NeedMore;
+        m_begin += all[m_begin] == '\r' && m_begin + 1 < m_end && all[m_begin + 1] == '\n' ? 2 : 1;
+        ++m_line;
+    }
+    if (m_begin >= m_end) return last ? Parse::End : Parse::NeedMore;
+    m_pending = Pending{};
+    m_pending.active = true;
+    m_pending.line = m_pending.startLine = m_line;
+    m_unquoted.clear();
+    m_spans.clear();
+    return Parse::Done;
+}
+
+CsvReader::Parse CsvReader::TryParse(CsvRecord* record)
+{
+    Pending& p = m_pending;
+    const bool last = m_atEnd;
+    if (!p.active) {
+        const Parse start = StartRecord();
+        if (start != Parse::Done) return start;
+    }
+    const char* text = m_text.data() + m_begin;
+    const size_t end = m_end - m_begin;
+    const std::array<bool, 256>& stops = m_endsField;
+    const auto endsField = [&stops](char c) { return stops[static_cast<unsigned char>(c)]; };
+    for (;;) {
+        switch (p.phase) {
+        case Phase::FieldStart:
+            if (p.pos == end && !last) return Parse::NeedMore;
+            p.fieldStart = p.pos;
+            p.fieldLine = p.line;
+            if (p.pos < end && text[p.pos] == '"') {
+                // "" stands for one quote; separators and line breaks
+                // inside belong to the field.
+                p.unquotedStart = m_unquoted.size();
+                ++p.pos;
+                p.phase = Phase::Quoted;
+            } else {
+                p.phase = Phase::Unquoted;
+            }
+            break;
+        case Phase::Quoted:
+            if (!ReadQuoted(text, end)) return Parse::NeedMore;
+            break;
+        case Phase::AfterQuote:
+            if (!ReadAfterQuote(text, end)) return Parse::NeedMore;
+            break;
+        case Phase::Unquoted:
+            while (p.pos < end && !endsField(text[p.pos])) ++p.pos;
+            if (p.pos == end && !last) return Parse::NeedMore;
+            m_spans.push_back({p.fieldStart, p.pos - p.fieldStart, false});
+            p.phase = Phase::FieldEnd;
+            break;
+        case Phase::FieldEnd:
+            if (p.pos >= end) {
+                if (!last) return Parse::NeedMore;
+                return Finish(record);
+            }
+            if (text[p.pos] == m_delimiter) {
+                ++p.pos;
+                p.phase = Phase::FieldStart;
+                break;
+            }
+            if (text[p.pos] == '\r') {
+                if (p.pos + 1 == end && !last) return Parse::NeedMore;
+                if (p.pos + 1 < end && text[p.pos + 1] == '\n') ++p.pos;
+            }
+            ++p.pos;
+            ++p.line;
+            return Finish(record);
+        }
+    }
+}
+
+CsvReader::Parse CsvReader::Finish(CsvRecord* record)
+{
+    Pending& p = m_pending;
+    const char* text = m_text.data() + m_begin;
+    record->fields.clear();
     record->fields.reserve(m_spans.size());
     for (const Span& span : m_spans) {
         record->fields.emplace_back((span.unquoted ? m_unquoted.data() : text) + span.offset, span.length);
     }
+    record->line = p.startLine;
+    record->error = p.error;
+    m_begin += p.pos;
+    m_line = p.line;
+    p.active = false;
     return Parse::Done;
 }
 

@@ -19,9 +19,15 @@ char DetectDelimiter(std::string_view text);
 
 enum class CsvError {
     None,
-    UnclosedQuote,   // a quoted field runs to the end of the input
+    UnclosedQuote,   // a quoted field ran to the end of the input or past a bound: read as text from its quote
     TextAfterQuote,  // text between a closing quote and the next separator
 };
+
+// How far a quoted field may run before its opening quote is taken for a
+// stray one: a real cell is never this long, and one stray quote must not
+// swallow the rest of a table (nor hold it in memory).
+inline constexpr size_t kQuotedFieldBytes = 1024 * 1024;
+inline constexpr int64_t kQuotedFieldLines = 10000;
 
 struct CsvRecord {
     std::vector<std::string_view> fields;  // valid until the next record is read
@@ -31,7 +37,9 @@ struct CsvRecord {
 
 // Reads records from text in memory or from a stream, holding only the
 // records not yet returned and a block ahead: memory depends on the longest
-// record, not on the table.
+// record, not on the table. A record that needs more input is taken up
+// where it stopped, so a long record costs the same through a pipe as from
+// a file.
 class CsvReader {
 public:
     // Fills `buffer` with up to `size` bytes: the count, 0 at the end, -1 on a
@@ -42,15 +50,12 @@ public:
     explicit CsvReader(Source source, char delimiter = ',');
 
     // The bytes not yet read as records, at least `size` of them unless the
-    // input ends first or a read falls short (a pipe pausing) after a whole
-    // line: for detecting the encoding and delimiter.
+    // input ends first, however the source hands them on: for detecting the
+    // encoding and delimiter.
     std::string_view Peek(size_t size);
     // Drops `size` bytes of what Peek returned (a byte-order mark).
     void Skip(size_t size);
     void SetDelimiter(char delimiter);
-    // A file never pauses: a read that falls short is its end, so Peek reads
-    // on. A pipe or a terminal may pause, and Peek then hands on what came.
-    void SetSourcePauses(bool pauses) { m_sourcePauses = pauses; }
 
     // The next record; false at the end of the input or when the source
     // failed. Empty lines are no records.
@@ -63,7 +68,29 @@ public:
 
 private:
     enum class Parse { Done, NeedMore, End };
+    enum class Phase { FieldStart, Quoted, AfterQuote, Unquoted, FieldEnd };
+    // A record read so far; offsets count from m_begin, the record's start.
+    struct Pending {
+        bool active = false;
+        Phase phase = Phase::FieldStart;
+        size_t pos = 0;            // the next byte to look at
+        size_t fieldStart = 0;     // the field's first byte (its quote when quoted)
+        size_t unquotedStart = 0;  // where a quoted field's text starts in m_unquoted
+        int64_t line = 0;          // the line at pos
+        int64_t fieldLine = 0;     // the line of the field's first byte
+        int64_t startLine = 0;
+        CsvError error = CsvError::None;
+    };
     Parse TryParse(CsvRecord* record);
+    // Skips empty lines and starts m_pending on the next record: Done, or
+    // what TryParse returns when there is none yet.
+    Parse StartRecord();
+    // The quoted field from m_pending.fieldStart, read on to its closing
+    // quote; false when more input is needed.
+    bool ReadQuoted(const char* text, size_t end);
+    bool ReadAfterQuote(const char* text, size_t end);
+    // Hands the record on and moves past it.
+    Parse Finish(CsvRecord* record);
     // Reads more; false at the end of the input or on a failure.
     bool Fill(size_t atLeast);
 
@@ -73,8 +100,6 @@ private:
     size_t m_begin = 0;
     size_t m_end = 0;
     bool m_atEnd = false;
-    bool m_sourcePauses = true;
-    bool m_shortRead = false;  // the last read brought less than it had room for
     int m_sourceError = 0;
     char m_delimiter;
     std::array<bool, 256> m_endsField{};  // the delimiter, LF and CR, by byte
@@ -83,9 +108,10 @@ private:
     struct Span {
         size_t offset;
         size_t length;
-        bool unquoted;  // in m_unquoted, else in m_text
+        bool unquoted;  // in m_unquoted, else in m_text from m_begin
     };
     std::vector<Span> m_spans;
+    Pending m_pending;
 };
 
 // Appends `field`, quoted when it holds a comma, a tab, a quote or a line

@@ -15,11 +15,18 @@ struct EncodingGuess {
 
 // The rule, on `prefix` (the whole input when `whole`, else its first bytes,
 // of which a last unfinished line is left out):
-//   - valid UTF-8: UTF-8;
-//   - more lines with valid non-ASCII UTF-8 than lines with invalid bytes:
-//     UTF-8 (the few rows with stray bytes become error rows);
-//   - valid code page 932: Shift-JIS;
-//   - otherwise Neither.
+//   - no byte above ASCII, or any run of such bytes that is valid multi-byte
+//     UTF-8 text: UTF-8 (rows with invalid bytes become error rows);
+//   - else, when every line with such bytes is valid code page 932:
+//     Shift-JIS;
+//   - otherwise Neither, with the first line valid in neither.
+// A run is what lies between two ASCII bytes: Japanese text in UTF-8 is one
+// whole run, while a stray Latin-1 byte or Shift-JIS text is rarely valid
+// UTF-8 as a whole.
 EncodingGuess DetectEncoding(std::string_view prefix, bool whole);
+
+// True when `text` holds no byte above ASCII (eight at a time: every cell of
+// every row is checked).
+bool IsAscii(std::string_view text);
 
 } // namespace tovela::batch

@@ -183,8 +183,7 @@ int main(int argc, char** argv)
     };
     sinks.progress = [&](int64_t rows, int64_t badRows) { progress.Update(rows, badRows); };
     const auto source = [in](char* buffer, size_t size) -> long { return static_cast<long>(read(in, buffer, size)); };
-    const SourceKind kind = fstat(in, &inStat) == 0 && S_ISREG(inStat.st_mode) ? SourceKind::File : SourceKind::Stream;
-    BatchSummary summary = RunBatch(source, line.options, sinks, kind);
+    BatchSummary summary = RunBatch(source, line.options, sinks);
     progress.Clear();
 
     const std::string outputName = line.output.empty() ? std::string(Pick(language, "standard output", "標準出力")) : line.output;

@@ -19,7 +19,7 @@
 
 #include "app/app_fixture.h"
 #include "app/table_window.h"
-#include "batch/table_text.h"
+#include "batch/table_reader.h"
 #include "platform/ui/file_dialog.h"
 
 namespace {
@@ -172,9 +172,9 @@ TEST_F(TableWindowTest, WorkedTableEqualsTovelaBatch)
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(WithoutCr(w.Model().FormatCsv()), expected);
         // And cell by cell as the view shows them.
-        tovela::batch::TableText t;
+        tovela::batch::TableRecords t;
         tovela::batch::BatchMessage stop;
-        ASSERT_TRUE(tovela::batch::ReadTableText(expected, 0, &t, &stop));
+        ASSERT_TRUE(tovela::batch::ReadTableRecords(expected, 0, &t, &stop));
         ASSERT_EQ(t.records.size(), w.Model().Rows() + 1);
         for (size_t r = 1; r < t.records.size(); ++r)
             for (size_t col = 0; col < t.records[r].size(); ++col)
@@ -296,9 +296,9 @@ TEST_F(TableWindowTest, SavedCsvReadsBackThroughTheBatchReader)
     EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
     EXPECT_NE(bytes.find("\r\n"), std::string::npos);
     EXPECT_EQ(bytes, w.Model().FormatCsv());
-    tovela::batch::TableText t;
+    tovela::batch::TableRecords t;
     tovela::batch::BatchMessage stop;
-    ASSERT_TRUE(tovela::batch::ReadTableText(bytes, 0, &t, &stop));
+    ASSERT_TRUE(tovela::batch::ReadTableRecords(bytes, 0, &t, &stop));
     ASSERT_EQ(t.records.size(), 3u);
     EXPECT_EQ(t.records[2][0], "B, \"x\"");
     for (size_t c = 0; c < t.records[1].size(); ++c)
@@ -455,9 +455,9 @@ namespace {
 TEST_F(TableWindowTest, ALabsSheetPastedEqualsTovelaBatch)
 {
     const std::string sheet = std::string(TOVELA_TEST_DATA) + "/batch/lab_food_monitoring.csv";
-    tovela::batch::TableText csv;
+    tovela::batch::TableRecords csv;
     tovela::batch::BatchMessage stop;
-    ASSERT_TRUE(tovela::batch::ReadTableText(ReadFile(sheet), ',', &csv, &stop));
+    ASSERT_TRUE(tovela::batch::ReadTableRecords(ReadFile(sheet), ',', &csv, &stop));
     std::string pasted;
     for (const auto& record : csv.records) {
         for (size_t i = 0; i < record.size(); ++i) pasted += (i ? "\t" : "") + record[i];
@@ -537,9 +537,9 @@ TEST_F(TableWindowTest, AColumnsRoleIsChosenFromItsHeader)
     const std::string expected = Output(std::string("'") + TOVELA_BATCH_EXE +
                                         "' --release 2011-03-11 --ratio 1:0.9 --to 2027-01-01 --headers ja '" + in +
                                         "' 2>/dev/null");
-    tovela::batch::TableText t;
+    tovela::batch::TableRecords t;
     tovela::batch::BatchMessage stop;
-    ASSERT_TRUE(tovela::batch::ReadTableText(expected, 0, &t, &stop));
+    ASSERT_TRUE(tovela::batch::ReadTableRecords(expected, 0, &t, &stop));
     ASSERT_EQ(t.records.size(), 2u);
     for (const char* name : {"計算日の総セシウム量", "計算日の総セシウム量の標準不確かさ"}) {
         const int c = Column(w, name);

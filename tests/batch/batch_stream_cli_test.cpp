@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -312,17 +314,24 @@ TEST_F(BatchStreamTest, AFilterInAPipe)
     const int err = open("/dev/null", O_WRONLY);
     const Running c = Start(m_folder.Path(), kDefaults, "", "", err);
     close(err);
-    // The first row comes out while the input is still open.
+    // A pause after the first rows decides nothing: the encoding waits for
+    // the first 64 KiB, as for a file, so nothing comes out yet.
     ASSERT_TRUE(WriteAll(c.in, std::string(kHeader) + "\nA-1,2011-03-12,100\n"));
-    const std::string first = ReadUntil(c.out, 5000, [](const std::string& s) {
-        return std::count(s.begin(), s.end(), '\n') >= 2;
-    });
-    EXPECT_EQ(first, std::string(kHeader) + "," + kAdded + "\nA-1,2011-03-12,100," + kRowA + "\n");
+    EXPECT_EQ(ReadUntil(c.out, 300, [](const std::string&) { return false; }), "");
+    // Once they are in, rows come out while the input is still open.
+    const int fillers = 3500;  // 19 bytes each: past the 64 KiB
+    ASSERT_TRUE(WriteAll(c.in, Rows(fillers, "F-1,2011-03-12,100")));
+    const std::string head = std::string(kHeader) + "," + kAdded + "\nA-1,2011-03-12,100," + kRowA + "\n";
+    std::string out = ReadUntil(c.out, 5000, [&](const std::string& s) { return s.size() >= head.size(); });
+    EXPECT_EQ(out.substr(0, head.size()), head);
     ASSERT_TRUE(WriteAll(c.in, "B-2,2011-03-12,100\n"));
     close(c.in);
-    const std::string rest = ReadUntil(c.out, 5000, [](const std::string&) { return false; });
-    EXPECT_EQ(rest, std::string("B-2,2011-03-12,100,") + kRowA + "\n");
+    out += ReadUntil(c.out, 5000, [](const std::string&) { return false; });
     close(c.out);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), fillers + 3);
+    const std::string last = std::string("B-2,2011-03-12,100,") + kRowA + "\n";
+    ASSERT_GE(out.size(), last.size());
+    EXPECT_EQ(out.substr(out.size() - last.size()), last);
     EXPECT_EQ(Wait(c).status, 0);
 }
 
@@ -389,6 +398,125 @@ TEST_F(BatchStreamTest, EncodingFromTheFirstBytes)
         }
         EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
     }
+}
+
+TEST_F(BatchStreamTest, UtfEightTextIsNeverReadAsShiftJis)
+{
+    // Japanese rows in UTF-8 beside rows with stray Latin-1 bytes: the
+    // Japanese comes out as it was, each stray row is an error row that
+    // keeps its bytes, however many of each there are.
+    const std::string head = "sample,measurement_date,total_bq,note\n";
+    const std::string computed = "2011-06-01,100,,82.00,";
+    struct Case {
+        const char* what;
+        std::string input;
+        std::vector<std::string> good;   // rows computed, as their first cells
+        std::vector<std::string> stray;  // error rows, their input cells byte for byte
+    } cases[] = {
+        {"the lab's table: as many Japanese rows as stray ones",
+         head + "米-01,2011-06-01,100,\n土壌-02,2011-06-01,100,\nA-03,2011-06-01,100,5 \xB5Sv/h\n"
+                "A-04,2011-06-01,100,21 \xB0" "C\n",
+         {"米-01,", "土壌-02,"}, {"A-03,2011-06-01,100,5 \xB5Sv/h,", "A-04,2011-06-01,100,21 \xB0" "C,"}},
+        {"a stray byte after a letter", head + "米,2011-06-01,100,\ncaf\xE9s,2011-06-01,100,\n", {"米,"},
+         {"caf\xE9s,2011-06-01,100,,"}},
+        {"a stray byte before a comma", head + "米,2011-06-01,100,\ncaf\xE9,2011-06-01,100,\n", {"米,"},
+         {"caf\xE9,2011-06-01,100,,"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result r = Run(kDefaults, c.input);
+        EXPECT_EQ(r.status, 1) << r.err;
+        for (const auto& g : c.good) EXPECT_NE(r.out.find("\n" + g + computed), std::string::npos) << g << "\n" << r.out;
+        for (const auto& bad : c.stray) {
+            EXPECT_NE(r.out.find("\n" + bad + ",,,,,,,,,,,,the row holds bytes that are not UTF-8"), std::string::npos)
+                << bad << "\n" << r.out;
+        }
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), static_cast<long>(c.stray.size())) << r.err;
+        EXPECT_NE(r.err.find("not UTF-8 (its cells are kept as they are); use --encoding to choose"), std::string::npos)
+            << r.err;
+    }
+}
+
+TEST_F(BatchStreamTest, ShiftJisThroughAPausingPipeAsFromAFile)
+{
+    // An ASCII header, then rows in code page 932 after a pause: a pipe is
+    // read as far as a file before the encoding is decided.
+    const std::string header = std::string(kHeader) + "\n";
+    const std::string rows = Rows(50, "\x8c\xba\x95\xc4,2011-03-12,100");  // 玄米
+    const Result file = Run(kDefaults, header + rows);
+    EXPECT_EQ(file.status, 0) << file.err;
+    EXPECT_NE(file.out.find("\n玄米,2011-03-12,100," + std::string(kRowA) + "\n"), std::string::npos) << file.out;
+
+    const int err = open((m_folder / "piped.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const Running c = Start(m_folder.Path(), kDefaults, "", m_folder / "piped.csv", err);
+    close(err);
+    ASSERT_TRUE(WriteAll(c.in, header));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WriteAll(c.in, rows));
+    close(c.in);
+    EXPECT_EQ(Wait(c).status, 0) << ReadFile(m_folder / "piped.err");
+    EXPECT_EQ(ReadFile(m_folder / "piped.csv"), file.out);
+}
+
+TEST_F(BatchStreamTest, AStrayQuoteInALargeTableCostsOneRow)
+{
+    // Line 3 opens a quote that nothing closes, in a table of a million rows
+    // through a pipe: every other row comes out, and memory stays flat.
+    const int rows = kSanitized ? 100000 : 1000000;
+    const int err = open((m_folder / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const Running c = Start(m_folder.Path(), kDefaults, "", m_folder / "out.csv", err);
+    close(err);
+    ASSERT_TRUE(WriteAll(c.in, std::string(kHeader) + "\nA-1,2011-03-12,100\nB-2,2011-03-12,\"100\n"));
+    const std::string block = Rows(10000, "S0000001,2011-03-12,100.25");
+    for (int i = 0; i < rows / 10000; ++i) ASSERT_TRUE(WriteAll(c.in, block));
+    close(c.in);
+    const Finished f = Wait(c);
+    EXPECT_EQ(f.status, 1);
+    const std::string out = ReadFile(m_folder / "out.csv");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), rows + 3);
+    EXPECT_NE(out.find("\nB-2,2011-03-12,\"\"\"100\",,,,,,,,,,,,,a quoted field is not closed: it is read as text from "
+                       "its opening quote\nS0000001,2011-03-12,100.25,1.00,"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(m_folder / "stderr"),
+              "tovela-batch: line 3: a quoted field is not closed: it is read as text from its opening quote\n");
+    if (!kSanitized) {
+        EXPECT_LT(f.maxRssKiB, 24 * 1024) << "peak memory in KiB";
+    }
+}
+
+TEST_F(BatchStreamTest, ALongFieldThroughAPipeCostsWhatItDoesFromAFile)
+{
+    // A 32 MiB cell: a pipe hands it on 64 KiB at a time, and each piece
+    // must not start the record again. The child's own processor time is
+    // compared, so a busy machine slows both alike.
+    const std::string input = std::string(kHeader) + "\n" + std::string(32 << 20, 'x') + ",2011-03-12,100\n" +
+                              "A-1,2011-03-12,100\n";
+    WriteFile(m_folder / "in.csv", input);
+    const auto cpuSeconds = [](const struct rusage& u) {
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    const auto run = [&](bool piped) {
+        const int err = open("/dev/null", O_WRONLY);
+        const Running c = Start(m_folder.Path(), kDefaults, piped ? "" : std::string(m_folder / "in.csv"), "/dev/null", err);
+        close(err);
+        if (piped) {
+            EXPECT_TRUE(WriteAll(c.in, input));
+            close(c.in);
+        }
+        int raw = 0;
+        struct rusage usage {};
+        while (wait4(c.pid, &raw, 0, &usage) < 0 && errno == EINTR) {
+        }
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
+        return cpuSeconds(usage);
+    };
+    const double file = run(false);
+    const double pipe = run(true);
+    RecordProperty("file_cpu_ms", std::to_string(static_cast<int>(file * 1000)));
+    RecordProperty("pipe_cpu_ms", std::to_string(static_cast<int>(pipe * 1000)));
+    // A floor of 50 ms keeps a fast machine's noise out of the ratio.
+    EXPECT_LT(pipe, 2 * std::max(file, 0.05)) << "pipe " << pipe << " s, file " << file << " s";
 }
 
 TEST_F(BatchStreamTest, RowMessagesCappedAndTheSummaryOnATerminal)

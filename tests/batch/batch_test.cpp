@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "store/preset_list.h"
 #include "batch/columns.h"
@@ -252,7 +253,7 @@ TEST(BatchBadRows, KeptWithTheReasonAndTheirLineNumber)
         {"2011-03-12,,,,,", "no measured value"},
         {"2011-03-12,100,1,,,", "only one part of the release ratio"},
         {"2011-03-12,100,,,,2011-02-29", "\"2011-02-29\" is not a date"},
-        {"2011-03-12,\"100,,,,\n", "a quoted field is not closed"},
+        {"2011-03-12,\"100,,,,\n", "a quoted field is not closed: it is read as text from its opening quote"},
     };
     for (const auto& r : rows) {
         const std::string input = std::string("sample,measurement_date,total_bq,ratio137,ratio134,release_date,calc_date\n") +
@@ -260,17 +261,16 @@ TEST(BatchBadRows, KeptWithTheReasonAndTheirLineNumber)
         const BatchRunResult result = RunTable(input, DefaultOptions());
         EXPECT_EQ(result.status, kExitBadRows) << r.cells;
         const Table t = ReadTable(result.output);
-        // A quote left open swallows the rest of the table into its row.
-        const bool swallowed = std::string(r.reason).find("quote") != std::string::npos;
-        ASSERT_EQ(t.rows.size(), swallowed ? 2u : 3u) << r.cells;
+        // A quote left open is read as text from that quote: the rows
+        // after it are rows as usual.
+        ASSERT_EQ(t.rows.size(), 3u) << r.cells;
         EXPECT_EQ(t.At(0, "error"), "") << r.cells;
         EXPECT_EQ(t.At(1, "sample"), "bad");
         EXPECT_NE(t.At(1, "error").find(r.reason), std::string::npos) << t.At(1, "error");
         EXPECT_EQ(t.At(1, "total_calc"), "") << r.cells;
         EXPECT_EQ(t.At(1, "#fields"), std::to_string(t.header.size())) << r.cells;
-        if (!swallowed) {
-            EXPECT_EQ(t.At(2, "error"), "") << r.cells;
-        }
+        EXPECT_EQ(t.At(2, "error"), "") << r.cells;
+        EXPECT_EQ(t.At(2, "sample"), "after") << r.cells;
         ASSERT_EQ(result.messages.size(), 1u) << r.cells;
         EXPECT_EQ(result.messages[0].rfind("tovela-batch: line 3: ", 0), 0u) << result.messages[0];
         EXPECT_NE(result.messages[0].find(r.reason), std::string::npos) << result.messages[0];
@@ -383,6 +383,142 @@ TEST(BatchEncoding, ShiftJisAndByteOrderMark)
     EXPECT_EQ(ReadTable(bom.output).At(0, "total_calc"), "36.8511");
     // A mark in, a mark out: the spreadsheet that wrote it reads the result.
     EXPECT_EQ(bom.output.rfind("\xEF\xBB\xBFmeasurement_date,", 0), 0u);
+}
+
+TEST(BatchEncoding, TheUsersChoiceOverridesTheGuess)
+{
+    // ﾃｽ in code page 932 is C3 BD, which is also valid UTF-8 (ý): the guess
+    // says UTF-8, and only the user can say otherwise. 土壌 in UTF-8 is not
+    // valid code page 932.
+    const std::string kana = "sample,measurement_date,total_bq\n\xC3\xBD,2011-03-12,100\n";
+    const std::string utf8 = "sample,measurement_date,total_bq\n土壌,2011-03-12,100\n";
+    const std::string neither = "sample,measurement_date,total_bq\nA,2011-03-12,100\ncaf\xE9,2011-03-12,100\n";
+    struct Case {
+        const char* what;
+        const std::string& input;
+        std::optional<InputEncoding> encoding;
+        int status;
+        std::string sample;  // the last row's sample as written
+        const char* error;   // part of the last row's error cell, or of the stop message
+    } cases[] = {
+        {"guessed", kana, std::nullopt, kExitOk, "ý", ""},
+        {"chosen Shift-JIS", kana, InputEncoding::Cp932, kExitOk, "ﾃｽ", ""},
+        {"UTF-8 chosen as Shift-JIS", utf8, InputEncoding::Cp932, kExitBadRows, "",
+         "not Shift-JIS (code page 932); use --encoding to choose"},
+        {"valid in neither, guessed", neither, std::nullopt, kExitStopped, "",
+         "line 3: the input is neither UTF-8 nor Shift-JIS (code page 932); use --encoding to choose"},
+        {"valid in neither, chosen UTF-8", neither, InputEncoding::Utf8, kExitBadRows, "caf\xE9",
+         "not UTF-8 (its cells are kept as they are); use --encoding to choose"},
+        {"a byte-order mark is still UTF-8's", "\xEF\xBB\xBF" + utf8, InputEncoding::Utf8, kExitOk, "土壌", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BatchOptions o = DefaultOptions();
+        o.encoding = c.encoding;
+        const BatchRunResult r = RunTable(c.input, o);
+        ASSERT_EQ(r.status, c.status) << r.output;
+        if (c.status == kExitStopped) {
+            ASSERT_EQ(r.messages.size(), 1u);
+            EXPECT_NE(r.messages[0].find(c.error), std::string::npos) << r.messages[0];
+            continue;
+        }
+        const bool mark = c.input.rfind("\xEF\xBB\xBF", 0) == 0;
+        EXPECT_EQ(r.output.rfind("\xEF\xBB\xBF", 0) == 0, mark);
+        const Table t = ReadTable(r.output.substr(mark ? 3 : 0));
+        ASSERT_FALSE(t.rows.empty());
+        if (!c.sample.empty()) {
+            EXPECT_EQ(t.At(t.rows.size() - 1, "sample"), c.sample);
+        }
+        EXPECT_NE(t.At(t.rows.size() - 1, "error").find(c.error), std::string::npos) << t.At(t.rows.size() - 1, "error");
+    }
+}
+
+TEST(BatchBadRows, AStrayQuoteCostsOneRow)
+{
+    // The quote opens on line 3 and is never closed: at the end of the input,
+    // past 10,000 lines, or past 1 MiB on fewer lines. Either way that row is
+    // read as text from its quote, and every row after it is a row.
+    const std::string header = "sample,measurement_date,total_bq,note\nA,2011-03-12,100,\n";
+    const std::string longNote(6000, 'n');
+    std::string manyLines, longLines;
+    for (int i = 0; i < 12000; ++i) manyLines += "R" + std::to_string(i) + ",2011-03-12,100,\n";
+    for (int i = 0; i < 300; ++i) longLines += "L" + std::to_string(i) + ",2011-03-12,100," + longNote + "\n";
+    struct Case {
+        const char* what;
+        std::string rest;
+        size_t rows;  // after the stray one
+    } cases[] = {
+        {"the end of the input", "Z,2011-03-12,100,\n", 1},
+        {"10,000 lines", manyLines, 12000},
+        {"1 MiB", longLines, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BatchRunResult r = RunTable(header + "B,2011-03-12,\"100,x\n" + c.rest, DefaultOptions());
+        EXPECT_EQ(r.status, kExitBadRows);
+        const Table t = ReadTable(r.output);
+        ASSERT_EQ(t.rows.size(), 2 + c.rows);
+        EXPECT_EQ(t.At(1, "sample"), "B");
+        EXPECT_EQ(t.At(1, "total_bq"), "\"100");
+        EXPECT_EQ(t.At(1, "note"), "x");
+        EXPECT_EQ(t.At(1, "error"), "a quoted field is not closed: it is read as text from its opening quote");
+        for (size_t i = 2; i < t.rows.size(); ++i) {
+            ASSERT_EQ(t.At(i, "error"), "") << i;
+        }
+        EXPECT_EQ(t.At(t.rows.size() - 1, "total_calc"), "36.8511");
+        ASSERT_EQ(r.messages.size(), 1u);
+        EXPECT_EQ(r.messages[0].rfind("tovela-batch: line 3: a quoted field is not closed", 0), 0u) << r.messages[0];
+    }
+    // A doubled quote that straddles the bound.
+    const std::string straddling =
+        header + "B,2011-03-12,100,\"" + std::string(kQuotedFieldBytes - 1, 'x') + "\"\"y\nZ,2011-03-12,100,\n";
+    const Table t = ReadTable(RunTable(straddling, DefaultOptions()).output);
+    ASSERT_EQ(t.rows.size(), 3u);
+    EXPECT_NE(t.At(1, "error"), "");
+    EXPECT_EQ(t.At(2, "error"), "");
+}
+
+TEST(BatchBadRows, BlankLinesAreNoRows)
+{
+    // Every cell empty or white space (a full-width space too): skipped, and
+    // the line numbers still count them.
+    const std::string input = "sample,measurement_date,total_bq\n,,\n \t, ,\n\xE3\x80\x80,,\n\"\",\" \",\n"
+                              "A,2011-03-12,x\n";
+    const BatchRunResult r = RunTable(input, DefaultOptions());
+    EXPECT_EQ(r.status, kExitBadRows);
+    EXPECT_EQ(ReadTable(r.output).rows.size(), 1u);
+    ASSERT_EQ(r.messages.size(), 1u);
+    EXPECT_EQ(r.messages[0].rfind("tovela-batch: line 6: ", 0), 0u) << r.messages[0];
+}
+
+TEST(BatchParsing, ARecordFedByteByByteIsTheSameRecord)
+{
+    // The reader takes a record up where it stopped: fed one byte a read, a
+    // table with quotes, CR LF split across reads and a stray quote reads as
+    // it does whole.
+    const std::string text = "a,\"b\"\"c\r\nd\",e\r\n\"x\"y,z\r\n,\"open\r\nlast,1\r\n";
+    const auto records = [](CsvReader& reader) {
+        std::vector<std::string> out;
+        CsvRecord record;
+        while (reader.Next(&record)) {
+            std::string line = std::to_string(record.line) + ":" + std::to_string(static_cast<int>(record.error));
+            for (auto f : record.fields) line += "|" + std::string(f);
+            out.push_back(line);
+        }
+        return out;
+    };
+    CsvReader whole(text, ',');
+    size_t offset = 0;
+    CsvReader bytes(
+        [&](char* buffer, size_t) -> long {
+            if (offset == text.size()) return 0;
+            buffer[0] = text[offset++];
+            return 1;
+        },
+        ',');
+    const std::vector<std::string> expected = {"1:0|a|b\"c\r\nd|e", "3:2|xy|z", "4:1||\"open", "5:0|last|1"};
+    EXPECT_EQ(records(whole), expected);
+    EXPECT_EQ(records(bytes), expected);
 }
 
 TEST(BatchTableApi, OneRowAtATimeAsTheStreamWritesIt)

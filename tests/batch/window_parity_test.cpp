@@ -1,10 +1,17 @@
 // The same inputs through the real window (typed, 「計算」 pressed, statics
 // read) and through tovela-batch: the 4-decimal numbers must be the window's
-// texts byte for byte.
+// texts byte for byte. And the same hostile tables through the table window
+// (opened from a file, pasted) and tovela-batch: the same rows, the same
+// cells, the same verdicts.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+
 #include "app/app_fixture.h"
+#include "app/table_window.h"
 #include "batch_support.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -100,6 +107,129 @@ TEST_F(WindowParityTest, FourDecimalNumbersAreTheWindowsTexts)
     EXPECT_EQ(t.At(5, "ratio134_measurement"), "計算不能");
     EXPECT_EQ(t.At(6, "total_calc"), "計算不能");
     EXPECT_EQ(t.At(4, "cs137_measured"), "0.0312");
+}
+
+// Every kind of row a reader must judge; the comment says what each is.
+const std::string kHostile = "sample,measurement_date,total_bq\n"
+                             "A,2011-06-01,\"100\"5\n"        // text after a closing quote: never 1005 Bq
+                             "B,2011-06-01\n"                 // short
+                             "C,2011-06-01,100,extra\n"       // long
+                             "D\xE9,2011-06-01,100\n"         // a stray byte in a UTF-8 table
+                             "米,2011-06-01,100\n"            // fine
+                             " , ,\n"                         // blank
+                             "\n"                             // empty
+                             "E,2011-06-01,x\n"               // not a number
+                             "F,2011-06-01,\"100\n"           // a quote never closed
+                             "G,2011-06-01,100\n";            // fine after it
+
+class TableParityTest : public AppTest {
+protected:
+    CTableWindow& OpenTable()
+    {
+        std::filesystem::remove(WorkFile(kTableFileName));
+        Open();
+        for (int i = 0; i < 3; ++i) Type(IDC_RELEASE_YEAR + i, std::to_string(std::vector<int>{2011, 3, 11}[i]));
+        Type(IDC_RATIO137, "1");
+        Type(IDC_RATIO134, "0.9");
+        for (int i = 0; i < 3; ++i) Type(IDC_CALC_YEAR + i, std::to_string(std::vector<int>{2027, 1, 1}[i]));
+        m_dlg->OnSysCommand(IDM_TABLE_WINDOW, 0);
+        CTableWindow* w = m_dlg->TableWindow();
+        EXPECT_TRUE(w && w->isVisible());
+        return *w;
+    }
+
+    // tovela-batch's output for `input` with the window's conditions, as raw
+    // records (header first).
+    static std::vector<std::vector<std::string>> Batch(const std::string& input, int* badRows)
+    {
+        tovela::batch::BatchOptions o = DefaultOptions();
+        o.headers = tovela::batch::Language::Japanese;
+        const BatchRunResult r = RunTable(input, o);
+        std::vector<std::vector<std::string>> out;
+        tovela::batch::CsvReader reader(r.output, tovela::batch::DetectDelimiter(r.output));
+        tovela::batch::CsvRecord record;
+        while (reader.Next(&record)) out.emplace_back(record.fields.begin(), record.fields.end());
+        *badRows = static_cast<int>(r.messages.size());
+        return out;
+    }
+
+    // Row by row and cell by cell. tovela-batch writes cells beyond the
+    // header after its added columns; the window gives them unnamed columns
+    // of their own before the added ones.
+    static void ExpectSameTable(const CTableModel& m, const std::vector<std::vector<std::string>>& batch, int badRows,
+                                size_t headerColumns)
+    {
+        ASSERT_FALSE(batch.empty());
+        const size_t added = batch[0].size() - headerColumns;
+        const size_t inputs = m.InputColumns();
+        ASSERT_EQ(m.Rows(), batch.size() - 1);
+        EXPECT_EQ(m.ErrorRows(), badRows);
+        for (size_t j = 0; j < added; ++j) EXPECT_EQ(m.ColumnName(static_cast<int>(inputs + j)), batch[0][headerColumns + j]);
+        for (size_t r = 0; r < m.Rows(); ++r) {
+            const std::vector<std::string>& f = batch[r + 1];
+            const auto at = [&](size_t i) { return i < f.size() ? f[i] : std::string(); };
+            for (size_t c = 0; c < inputs; ++c) {
+                const std::string expected = c < headerColumns ? at(c) : at(added + c);
+                EXPECT_EQ(m.CellText(r, static_cast<int>(c)), expected) << "row " << r << " input " << c;
+            }
+            for (size_t j = 0; j < added; ++j) {
+                EXPECT_EQ(m.CellText(r, static_cast<int>(inputs + j)), at(headerColumns + j))
+                    << "row " << r << " " << batch[0][headerColumns + j];
+            }
+            EXPECT_EQ(m.RowMark(r) == CTableModel::kMarkError, !at(headerColumns + added - 1).empty()) << "row " << r;
+        }
+    }
+};
+
+TEST_F(TableParityTest, AHostileFileOpensWithTovelaBatchsVerdicts)
+{
+    WriteFile(m_folder / "hostile.csv", kHostile);
+    CTableWindow& w = OpenTable();
+    ASSERT_TRUE(w.OpenFile(m_folder / "hostile.csv"));
+    int bad = 0;
+    const auto batch = Batch(kHostile, &bad);
+    ASSERT_EQ(batch.size(), 9u);  // the blank and the empty line are no rows
+    EXPECT_EQ(bad, 6);
+    ExpectSameTable(w.Model(), batch, bad, 3);
+    // The verdicts as tovela-batch words them, in the window's language.
+    CTableModel& m = w.Model();
+    const int error = m.columnCount() - 1;
+    EXPECT_EQ(m.CellText(0, 2), "1005");
+    EXPECT_EQ(m.CellText(0, error), "欄の閉じ引用符の後に文字があります");
+    EXPECT_EQ(m.CellText(1, error), "この行の欄は 2 個、見出し行は 3 個です");
+
+    // An edited row is computed from its cells; the others keep their verdicts.
+    ASSERT_TRUE(m.setData(m.index(0, 2), QStringLiteral("100"), Qt::EditRole));
+    EXPECT_EQ(m.RowMark(0), CTableModel::kMarkNone);
+    EXPECT_EQ(m.CellText(0, error), "");
+    EXPECT_EQ(m.CellText(0, error - 1), m.CellText(4, error - 1));  // as 米's 100 Bq
+    ASSERT_TRUE(m.setData(m.index(2, 0), QStringLiteral("C2"), Qt::EditRole));
+    EXPECT_EQ(m.RowMark(2), CTableModel::kMarkNone) << m.CellText(2, error);  // its extra cell is a column now
+    EXPECT_EQ(m.ErrorRows(), bad - 2);
+    EXPECT_EQ(m.RowMark(1), CTableModel::kMarkError);
+}
+
+TEST_F(TableParityTest, AHostilePasteGivesTovelaBatchsRows)
+{
+    // A spreadsheet's copy: tabs, CR LF, blank lines inside the range (a
+    // clipboard holds no stray bytes).
+    std::string tsv;
+    for (char ch : kHostile) {
+        if (ch == ',') tsv += '\t';
+        else if (ch == '\n') tsv += "\r\n";
+        else tsv += ch;
+    }
+    const size_t stray = tsv.find("D\xE9");
+    tsv.replace(stray, 2, "D");
+    tsv += "\t\t\r\n\u3000\t \t\r\n";
+    CTableWindow& w = OpenTable();
+    QApplication::clipboard()->setText(QString::fromStdString(tsv));
+    w.OnPaste();
+    int bad = 0;
+    const auto batch = Batch(tsv, &bad);
+    ASSERT_EQ(batch.size(), 9u);
+    EXPECT_EQ(bad, 5);
+    ExpectSameTable(w.Model(), batch, bad, 3);
 }
 
 } // namespace
