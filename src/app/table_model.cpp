@@ -54,6 +54,23 @@ const char* BoundWords(Bound b)
     return nullptr;
 }
 
+// The window's words for a header the table refuses: a sheet with only a
+// sampling date is told how to choose its date column here, where
+// tovela-batch names its option.
+std::string HeaderErrorText(const BatchTable& table, const std::vector<std::string>& header, const BatchMessage& stop)
+{
+    for (size_t i = 0; i < header.size(); ++i) {
+        if (table.RoleAt(i) == InputColumn::MeasurementDate) return stop.japanese;
+    }
+    for (const std::string& h : header) {
+        if (!MatchHeader(h).samplingDate) continue;
+        return "測定日の列がありません: 「" + h +
+               "」は採取の日付で、測定日ではありません。測定日として使うには、その列の見出しを右クリックして"
+               "「測定日」を選んでください";
+    }
+    return stop.japanese;
+}
+
 } // namespace
 
 PasteShape ReadPastedTable(std::string_view text, std::vector<std::string>* header,
@@ -142,7 +159,7 @@ void CTableModel::Recompute()
         m_fieldViews.assign(m_header.begin(), m_header.end());
         BatchMessage stop;
         if (table.ReadHeader(m_fieldViews, &stop)) m_table.emplace(std::move(table));
-        else m_tableError = stop.japanese;
+        else m_tableError = HeaderErrorText(table, m_header, stop);
     }
     m_values.resize(m_cells.size() * static_cast<size_t>(AddedCount()));
     for (size_t i = 0; i < m_cells.size(); ++i) ComputeRow(i);

@@ -555,7 +555,10 @@ TEST_F(TableWindowTest, ASamplingDateIsUsedOnlyWhenChosen)
 {
     CTableWindow& w = OpenTable();
     Paste(w, "品目\t採取日\t合計 (Bq/kg)\nx\tH24.1.18\t<10\n");
-    EXPECT_NE(w.Model().TableError().find("採取日"), std::string::npos) << w.Model().TableError();
+    // The window says how to choose the date column (with its menu, not an option).
+    EXPECT_NE(w.Model().TableError().find("「採取日」は採取の日付"), std::string::npos) << w.Model().TableError();
+    EXPECT_NE(w.Model().TableError().find("見出しを右クリックして「測定日」を選んで"), std::string::npos);
+    EXPECT_NE(w.StatusLabel()->text().toStdString().find("「採取日」"), std::string::npos);
     EXPECT_EQ(w.Model().columnCount(), 3);
     MenuItem(w.HeaderMenu(1), "測定日")->trigger();
     EXPECT_EQ(w.Model().TableError(), "");
