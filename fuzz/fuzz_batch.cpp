@@ -49,6 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (pick & 8) options.precision = Precision::Full;
     if (pick & 16) options.headers = Language::Japanese;
     if (pick & 32) options.messages = Language::Japanese;
+    // The second byte's top bits: values below a detection limit as bounds,
+    // or as plain numbers in each --nd-as mode.
+    const uint8_t nd = size > 1 ? data[1] >> 6 : 0;
+    if (nd > 0) options.ndAs = nd == 1 ? NdAs::Limit : nd == 2 ? NdAs::Half : NdAs::Zero;
 
     std::string output;
     size_t messages = 0;

@@ -35,7 +35,9 @@ fuzz() {  # TARGET: runs it, leaving its exit status in $work/TARGET.status
   mkdir -p "$corpus"
   cp -r "${seeds[$target]}"/. "$corpus"/ 2>/dev/null || true
   local status=0
-  build/asan/fuzz/$target -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+  local dict=()
+  [ -f "fuzz/$target.dict" ] && dict=(-dict="fuzz/$target.dict")
+  build/asan/fuzz/$target -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 "${dict[@]}" \
     -artifact_prefix="$work/$target-" -print_final_stats=1 "$corpus" > "$work/$target.log" 2>&1 || status=$?
   echo $status > "$work/$target.status"
 }

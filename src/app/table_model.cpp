@@ -41,11 +41,42 @@ std::vector<std::string> HeaderForShape(size_t columns)
     }
 }
 
+// What a bound cell means, said by its tooltip and to a screen reader.
+const char* BoundWords(Bound b)
+{
+    switch (b) {
+    case Bound::Below: return "検出下限未満: 真の値は 0 からこの値までの間";
+    case Bound::NotDetected: return "不検出: 検出下限が書かれていないため上限は不明";
+    case Bound::Range: return "検出された核種と検出下限未満の核種の合計: 真の値はこの範囲の間";
+    case Bound::AtLeast: return "検出された核種と不検出の核種の合計: 下限のみ既知";
+    case Bound::Exact: break;
+    }
+    return nullptr;
+}
+
+// The window's words for a header the table refuses: a sheet with only a
+// sampling date is told how to choose its date column here, where
+// tovela-batch names its option.
+std::string HeaderErrorText(const BatchTable& table, const std::vector<std::string>& header, const BatchMessage& stop)
+{
+    for (size_t i = 0; i < header.size(); ++i) {
+        if (table.RoleAt(i) == InputColumn::MeasurementDate) return stop.japanese;
+    }
+    for (const std::string& h : header) {
+        if (!MatchHeader(h).samplingDate) continue;
+        return "測定日の列がありません: 「" + h +
+               "」は採取の日付で、測定日ではありません。測定日として使うには、その列の見出しを右クリックして"
+               "「測定日」を選んでください";
+    }
+    return stop.japanese;
+}
+
 } // namespace
 
 PasteShape ReadPastedTable(std::string_view text, std::vector<std::string>* header,
-                           std::vector<std::vector<std::string>>* rows, RowVerdicts* verdicts)
+                           std::vector<std::vector<std::string>>* rows, RowVerdicts* verdicts, bool* guessed)
 {
+    if (guessed) *guessed = false;
     TableRecords table;
     BatchMessage stop;
     if (!ReadTableRecords(text, '\t', &table, &stop) || table.records.empty()) return PasteShape::Empty;
@@ -59,6 +90,7 @@ PasteShape ReadPastedTable(std::string_view text, std::vector<std::string>* head
         *header = HeaderForShape(width);
         if (header->empty()) return PasteShape::NeedsHeader;
         JudgeWidths(&table, 0, header->size());
+        if (guessed) *guessed = true;
     }
     *rows = std::move(records);
     *verdicts = std::move(table.verdicts);
@@ -77,6 +109,8 @@ void CTableModel::SetTable(std::vector<std::string> header, std::vector<std::vec
     for (auto& r : rows) PadTo(&r, width);
     m_header = std::move(header);
     m_cells = std::move(rows);
+    m_roles.assign(m_header.size(), std::nullopt);
+    m_guessedHeader = false;
     m_readVerdicts.clear();
     AddVerdicts(std::move(verdicts), m_cells.size(), &m_readVerdicts);
     Recompute();
@@ -117,11 +151,15 @@ void CTableModel::Recompute()
     if (m_header.empty()) {
         m_tableError = kNoTableText;
     } else if (m_options) {
-        BatchTable table(*m_options);
+        BatchOptions options = *m_options;
+        for (size_t i = 0; i < m_roles.size(); ++i) {
+            if (m_roles[i]) options.columnRolesAt.emplace_back(*m_roles[i], i);
+        }
+        BatchTable table(options);
         m_fieldViews.assign(m_header.begin(), m_header.end());
         BatchMessage stop;
         if (table.ReadHeader(m_fieldViews, &stop)) m_table.emplace(std::move(table));
-        else m_tableError = stop.japanese;
+        else m_tableError = HeaderErrorText(table, m_header, stop);
     }
     m_values.resize(m_cells.size() * static_cast<size_t>(AddedCount()));
     for (size_t i = 0; i < m_cells.size(); ++i) ComputeRow(i);
@@ -151,7 +189,10 @@ void CTableModel::ComputeRow(size_t row)
         values[i] = c.value;
         if (added[i] == OutputColumn::RatioFlag) result.flagWord = c.text;
         if (added[i] == OutputColumn::BelowLimitDate) result.limitWord = c.text;
+        if (added[i] == OutputColumn::TotalCheck) result.checkWord = c.text;
+        if (c.bound != Bound::Exact) result.bounds.push_back({static_cast<uint32_t>(i), c.bound, c.upper});
     }
+    result.censored = out.censored;
     if (!out.error.empty()) {
         result.mark = kMarkError;
         result.text = out.error;
@@ -177,9 +218,26 @@ void CTableModel::FillCells(size_t row, RowCells* cells) const
         c.value = values[i];
         if (added[i] == OutputColumn::RatioFlag) c.text = result.flagWord;
         if (added[i] == OutputColumn::BelowLimitDate) c.text = result.limitWord;
+        if (added[i] == OutputColumn::TotalCheck) c.text = result.checkWord;
     }
+    for (const RowResult::BoundCell& b : result.bounds) {
+        RowCells::Cell& c = (*cells)[added[b.added]];
+        c.bound = b.bound;
+        c.upper = b.upper;
+    }
+    cells->censored = result.censored;
     if (result.mark == kMarkError) cells->error = result.text;
     else cells->date = result.text;
+}
+
+Bound CTableModel::CellBound(size_t row, int column) const
+{
+    const int added = column - static_cast<int>(m_header.size());
+    if (row >= m_results.size() || added < 0 || added >= AddedCount()) return Bound::Exact;
+    for (const RowResult::BoundCell& b : m_results[row].bounds) {
+        if (b.added == static_cast<uint32_t>(added)) return b.bound;
+    }
+    return Bound::Exact;
 }
 
 void CTableModel::CountMarks()
@@ -309,6 +367,8 @@ QVariant CTableModel::data(const QModelIndex& index, int role) const
         if (mark == kMarkDisagree) return QBrush(QColor(0xFF, 0xF2, 0xC0));
         return {};
     case Qt::ForegroundRole:
+        // A bound is told by its text ("<", "ND", "–") and also by its colour.
+        if (!input && CellBound(row, column) != Bound::Exact) return QBrush(QColor(0x1F, 0x4E, 0x9A));
         if (mark != kMarkNone) return QBrush(Qt::black);
         return {};
     case Qt::DecorationRole:
@@ -318,8 +378,21 @@ QVariant CTableModel::data(const QModelIndex& index, int role) const
                                                                       : QStyle::SP_MessageBoxWarning);
     case Qt::ToolTipRole:
     case Qt::AccessibleDescriptionRole:
+        if (!input) {
+            if (const char* words = BoundWords(CellBound(row, column))) return QString::fromUtf8(words);
+        }
         if (mark == kMarkError) return ToQ("エラー: " + m_results[row].text);
-        if (mark == kMarkDisagree) return QStringLiteral("比率が不一致");
+        if (mark == kMarkDisagree) {
+            // Either check may be the one that disagrees; each is said.
+            const auto disagree = [](std::string_view w) { return w == "disagree" || w == "不一致"; };
+            QString why;
+            if (disagree(m_results[row].flagWord)) why = QStringLiteral("比率が不一致");
+            if (disagree(m_results[row].checkWord)) {
+                if (!why.isEmpty()) why += QStringLiteral("、");
+                why += QStringLiteral("合計が 137Cs と 134Cs の和と不一致");
+            }
+            return why;
+        }
         return {};
     default:
         return {};
@@ -329,8 +402,8 @@ QVariant CTableModel::data(const QModelIndex& index, int role) const
 QVariant CTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal) {
-        if (role == Qt::DisplayRole) return ToQ(ColumnName(section));
-        return {};
+        if (section >= 0 && section < static_cast<int>(m_header.size())) return InputHeaderData(section, role);
+        return role == Qt::DisplayRole ? ToQ(ColumnName(section)) : QVariant();
     }
     if (role != Qt::DisplayRole || section < 0) return {};
     // The row number with its mark in words, read before the row's cells.

@@ -23,8 +23,23 @@ using RowVerdicts = std::vector<std::optional<tovela::batch::BatchMessage>>;
 // the first row is the header when it names a column of tovela-batch;
 // without one, 2, 3 or 4 columns get the header their width implies.
 enum class PasteShape { Ok, Empty, NeedsHeader };
+// `guessed`, when given, says whether the header came from the width.
 PasteShape ReadPastedTable(std::string_view text, std::vector<std::string>* header,
-                           std::vector<std::vector<std::string>>* rows, RowVerdicts* verdicts);
+                           std::vector<std::vector<std::string>>* rows, RowVerdicts* verdicts,
+                           bool* guessed = nullptr);
+
+// The roles a column's header menu offers, in its order. 不確かさ stands for
+// the uncertainty of whichever measured value the table has.
+struct ColumnRoleChoice {
+    const char* label;
+    tovela::batch::InputColumn role;  // Count: carried through as it is
+};
+inline constexpr ColumnRoleChoice kColumnRoleChoices[] = {
+    {"試料", tovela::batch::InputColumn::Sample},     {"測定日", tovela::batch::InputColumn::MeasurementDate},
+    {"総量", tovela::batch::InputColumn::TotalBq},    {"137Cs", tovela::batch::InputColumn::Cs137Bq},
+    {"134Cs", tovela::batch::InputColumn::Cs134Bq},   {"不確かさ", tovela::batch::InputColumn::UTotalBq},
+    {"計算日", tovela::batch::InputColumn::CalcDate}, {"そのまま", tovela::batch::InputColumn::Count},
+};
 
 class CTableModel : public QAbstractTableModel {
 public:
@@ -43,6 +58,23 @@ public:
     // Rows added at the end; each row as wide as the header (cut or padded).
     void AppendRows(std::vector<std::vector<std::string>> rows, RowVerdicts verdicts = {});
     void Clear() { SetTable({}, {}); }
+    // The role of an input column: chosen from its header's menu, or found
+    // from its name. Choosing recomputes every row at once; a new table
+    // starts with none chosen.
+    void SetColumnRole(int column, tovela::batch::InputColumn role);
+    tovela::batch::InputColumn ColumnRole(int column) const;
+    // The roles chosen, by input column (nullopt: by its name), to keep
+    // with the table and give back to a table read again.
+    const std::vector<std::optional<tovela::batch::InputColumn>>& ChosenRoles() const { return m_roles; }
+    void SetChosenRoles(std::vector<std::optional<tovela::batch::InputColumn>> roles);
+    // The chosen roles as one line to keep beside the table ("2=total_bq;
+    // 3=none": column number from 0, the role's English name), and back;
+    // what does not fit the table is left out.
+    std::string ChosenRolesText() const;
+    void SetChosenRolesText(std::string_view text);
+    // A headerless paste: its header shows the roles as guessed until one
+    // is chosen.
+    void SetGuessedHeader(bool guessed);
     // The conditions; nullopt while one of them is invalid: nothing is
     // computed then.
     void SetOptions(std::optional<tovela::batch::BatchOptions> options);
@@ -53,9 +85,13 @@ public:
     // Why no row can be computed ("" when rows are): a header the batch
     // refuses, or no table yet.
     const std::string& TableError() const { return m_tableError; }
+    // The unit the measurement headers name ("" when none, or no table).
+    std::string Unit() const { return Computing() ? m_table->Unit() : std::string(); }
     int64_t ErrorRows() const { return m_errorRows; }
     int64_t DisagreeRows() const { return m_disagreeRows; }
     Mark RowMark(size_t row) const { return row < m_results.size() ? m_results[row].mark : kMarkNone; }
+    // How a computed cell is known: exactly, or only as a bound.
+    tovela::batch::Bound CellBound(size_t row, int column) const;
 
     // A column's name and a cell as tovela-batch writes them (no quoting).
     std::string ColumnName(int column) const;
@@ -87,7 +123,17 @@ private:
         Mark mark = kMarkNone;
         std::string_view flagWord;    // ratio_flag's word
         std::string_view limitWord;   // below_limit_date's word when not a date
+        std::string_view checkWord;   // total_check's word
         std::string text;             // the error message, or the limit date
+        std::string censored;         // the censored cell (--nd-as)
+        // The cells known only as bounds (a value below a detection limit
+        // went in): few rows have any.
+        struct BoundCell {
+            uint32_t added;
+            tovela::batch::Bound bound;
+            double upper;
+        };
+        std::vector<BoundCell> bounds;
     };
 
     // Reads the header with the options; every row computed anew.
@@ -98,8 +144,12 @@ private:
     bool Computing() const { return m_table.has_value(); }
     int AddedCount() const { return Computing() ? static_cast<int>(m_table->AddedColumns().size()) : 0; }
     void CountMarks();
+    // headerData of an input column: its name, and its role when chosen or guessed.
+    QVariant InputHeaderData(int section, int role) const;
 
     std::vector<std::string> m_header;
+    std::vector<std::optional<tovela::batch::InputColumn>> m_roles;  // by input column
+    bool m_guessedHeader = false;
     std::vector<std::vector<std::string>> m_cells;
     // By row: the reader's verdict, kept until the row is edited.
     std::vector<std::shared_ptr<const tovela::batch::BatchMessage>> m_readVerdicts;

@@ -99,6 +99,11 @@ CTableWindow::CTableWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
     m_view->horizontalHeader()->setDefaultSectionSize(110);
     m_view->setWordWrap(false);
+    QHeaderView* header = m_view->horizontalHeader();
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::customContextMenuRequested, this, [this, header](const QPoint& p) {
+        if (QMenu* menu = HeaderMenu(header->logicalIndexAt(p))) menu->exec(header->mapToGlobal(p));
+    });
     layout->addWidget(m_view, 1);
     setCentralWidget(central);
     m_status = new QLabel(this);
@@ -170,7 +175,8 @@ QWidget* CTableWindow::BuildConditions()
     grid->addWidget(label("計算日(&D):", m_calc), 1, 0);
     grid->addWidget(m_calc, 1, 1);
     grid->addWidget(today, 1, 2, Qt::AlignLeft);
-    grid->addWidget(label("基準値 [Bq](&L):", m_limit), 1, 3, Qt::AlignRight);
+    m_limitLabel = label("基準値 [Bq](&L):", m_limit);
+    grid->addWidget(m_limitLabel, 1, 3, Qt::AlignRight);
     grid->addWidget(m_limit, 1, 4);
     auto* tol = new QHBoxLayout;
     tol->addWidget(label("比率の許容差(&I):", m_tolerance));
@@ -303,6 +309,10 @@ void CTableWindow::OnToday()
 
 void CTableWindow::UpdateStatus()
 {
+    // 基準値 is in the unit the table's measurement headers name.
+    const std::string unit = LimitUnit();
+    m_limitLabel->setText(ToQ("基準値 [" + unit + "](&L):"));
+    m_limit->setAccessibleName(ToQ("基準値 [" + unit + "]"));
     std::string s = "行数: " + GroupedCount(static_cast<int64_t>(m_model.Rows())) +
                     "　エラーのある行: " + GroupedCount(m_model.ErrorRows()) +
                     "　比率が不一致の行: " + GroupedCount(m_model.DisagreeRows());
@@ -311,12 +321,30 @@ void CTableWindow::UpdateStatus()
     m_status->setText(ToQ(s));
 }
 
+QMenu* CTableWindow::HeaderMenu(int column)
+{
+    if (column < 0 || column >= static_cast<int>(m_model.InputColumns())) return nullptr;
+    delete m_headerMenu;
+    m_headerMenu = new QMenu(QStringLiteral("列の役割"), this);
+    const InputColumn current = m_model.ColumnRole(column);
+    const bool uncertainty =
+        current == InputColumn::UTotalBq || current == InputColumn::UCs137Bq || current == InputColumn::UCs134Bq;
+    for (const ColumnRoleChoice& c : kColumnRoleChoices) {
+        QAction* a = m_headerMenu->addAction(QString::fromUtf8(c.label));
+        a->setCheckable(true);
+        a->setChecked(c.role == current || (uncertainty && c.role == InputColumn::UTotalBq));
+        connect(a, &QAction::triggered, this, [this, column, role = c.role] { m_model.SetColumnRole(column, role); });
+    }
+    return m_headerMenu;
+}
+
 bool CTableWindow::PasteText(const std::string& text)
 {
     std::vector<std::string> header;
     std::vector<std::vector<std::string>> rows;
     RowVerdicts verdicts;
-    switch (ReadPastedTable(text, &header, &rows, &verdicts)) {
+    bool guessed = false;
+    switch (ReadPastedTable(text, &header, &rows, &verdicts, &guessed)) {
     case PasteShape::Ok:
         break;
     case PasteShape::Empty:
@@ -337,6 +365,7 @@ bool CTableWindow::PasteText(const std::string& text)
         AfxMessageBox("貼り付ける表は今の表と列が違います。今の表を置き換えますか？", MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
         return false;
     m_model.SetTable(std::move(header), std::move(rows), std::move(verdicts));
+    m_model.SetGuessedHeader(guessed);
     m_view->setFocus();
     return true;
 }
@@ -457,7 +486,7 @@ std::string CTableWindow::ConditionsText() const
 {
     std::string s = "放出日: " + Text(m_release) + "　放出比率（137Cs：134Cs）: " + Text(m_ratio137) + "：" +
                     Text(m_ratio134) + "　計算日: " + Text(m_calc);
-    s += "　基準値: " + (Text(m_limit).empty() ? std::string("なし") : Text(m_limit) + " Bq");
+    s += "　基準値: " + (Text(m_limit).empty() ? std::string("なし") : Text(m_limit) + " " + LimitUnit());
     s += "　比率の許容差: " + Text(m_tolerance) + "%";
     return s;
 }

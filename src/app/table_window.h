@@ -14,6 +14,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QSortFilterProxyModel;
 class QTableView;
 
@@ -58,6 +59,9 @@ public:
     QComboBox* PresetCombo() const { return m_preset; }
     QLabel* StatusLabel() const { return m_status; }
     QLabel* ConditionMessage() const { return m_conditionMessage; }
+    // The role menu of an input column's header (nullptr for a computed
+    // column); choosing an item recomputes the table. Owned by the window.
+    QMenu* HeaderMenu(int column);
 
     void OnNew();
     void OnOpen();
@@ -81,6 +85,7 @@ private:
     void OnConditionsChanged();
     void OnPresetChosen(int index);
     void UpdateStatus();
+    std::string LimitUnit() const { return m_model.Unit().empty() ? "Bq" : m_model.Unit(); }
     // Writes the input table beside the settings; false when too large or
     // the write failed (the user was told).
     bool KeepTable();
@@ -98,9 +103,11 @@ private:
     QComboBox* m_preset = nullptr;
     QLineEdit* m_calc = nullptr;
     QLineEdit* m_limit = nullptr;
+    QLabel* m_limitLabel = nullptr;
     QLineEdit* m_tolerance = nullptr;
     QLabel* m_conditionMessage = nullptr;
     QLabel* m_status = nullptr;
+    QMenu* m_headerMenu = nullptr;
     bool m_restored = false;
     bool m_settingConditions = true;  // until the window is built
     std::string m_folder;  // where the last file was opened or saved

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "batch/cell_text.h"
+#include "batch/censored.h"
 #include "batch/columns.h"
 #include "batch/csv.h"
 #include "batch/decay_cache.h"
@@ -30,6 +31,10 @@ enum class Precision {
     Window,  // 4 decimals (days 2), byte for byte the window's numbers
     Full,    // shortest text that reads back as the same double
 };
+
+// --nd-as: a value below a detection limit written as a plain number, for
+// a spreadsheet that computes further.
+enum class NdAs { Limit, Half, Zero };
 
 struct ReleaseRatio {
     double part137;
@@ -49,6 +54,13 @@ struct BatchOptions {
     bool byteOrderMark = false;            // --bom; also when the input has one
     std::optional<InputEncoding> encoding; // --encoding: the user's word, not a guess
     int64_t rowMessageLimit = 100;         // row errors printed; the rest are counted
+    std::optional<NdAs> ndAs;              // --nd-as; otherwise bounds are written as bounds
+    // --column ROLE=NAME and --date-column NAME: the header cell NAME has
+    // the role, whatever its name says (InputColumn::Count: none).
+    std::vector<std::pair<InputColumn, std::string>> columnRoles;
+    // The same by position (the table window's header menu), applied last.
+    std::vector<std::pair<InputColumn, size_t>> columnRolesAt;
+    bool listColumns = false;              // --columns: the roles found, instead of the table
 };
 
 // A failure in both languages: the error cell speaks the headers'
@@ -70,6 +82,32 @@ struct RowInputs {
     double measured137 = 0;
     double measured134 = 0;
     std::optional<double> uTotal, u137, u134;
+    // How each measured value was written. A censored one holds its limit
+    // above (0 when ND names none), or its substitute under --nd-as.
+    Measured::Kind kindTotal = Measured::Kind::Detected;
+    Measured::Kind kind137 = Measured::Kind::Detected;
+    Measured::Kind kind134 = Measured::Kind::Detected;
+    // Each value's upper bound (a detected one is its own), for the decisions.
+    double upper137 = 0, upper134 = 0, upperTotal = 0;
+    // A total written beside both nuclides, checked against their sum
+    // within half a unit in the last written digit of each of the three.
+    std::optional<Measured> statedTotal;
+    double totalTolerance = 0;
+    bool Censored() const
+    {
+        return kindTotal != Measured::Kind::Detected || kind137 != Measured::Kind::Detected ||
+               kind134 != Measured::Kind::Detected;
+    }
+};
+
+// What a computed cell is known to be. The decay correction is linear with
+// positive factors, so a bound of an input gives the same bound of a result.
+enum class Bound : uint8_t {
+    Exact,        // value
+    Below,        // in [0, value]: "<value"
+    NotDetected,  // in [0, an unknown limit]: "ND"
+    Range,        // in [value, upper]: "value–upper" (a total of a detected and a censored nuclide)
+    AtLeast,      // in [value, an unknown limit]: "value–ND"
 };
 
 // One row's added cells, by output column. A row owns its texts: words
@@ -79,11 +117,14 @@ struct RowCells {
         bool filled = false;
         double value = 0;       // Days and Number cells
         std::string_view text;  // a constant word for Text cells
+        Bound bound = Bound::Exact;
+        double upper = 0;       // a Range's upper bound
     };
     std::array<Cell, static_cast<size_t>(OutputColumn::Count)> cells{};
     std::string date;   // below_limit_date when it is a date
     std::string error;  // the error cell
-    bool disagrees = false;  // ratio_flag says the measured ratio disagrees
+    std::string censored;  // the censored cell: the inputs --nd-as substituted
+    bool disagrees = false;  // ratio_flag or total_check says a check disagrees
 
     Cell& operator[](OutputColumn c) { return cells[static_cast<size_t>(c)]; }
     const Cell& operator[](OutputColumn c) const { return cells[static_cast<size_t>(c)]; }
@@ -102,7 +143,14 @@ public:
     // The output columns this table adds, in order (error last).
     const std::vector<OutputColumn>& AddedColumns() const { return m_added; }
     size_t InputColumnCount() const { return m_columnCount; }
-    std::string_view AddedName(OutputColumn c, Language l) const;
+    // An added column's name, with the table's unit for an activity.
+    std::string AddedName(OutputColumn c, Language l) const;
+    // The unit the measurement headers name ("" when none).
+    const std::string& Unit() const { return m_unit; }
+    // The role the header's column `i` was given (Count: none).
+    InputColumn RoleAt(size_t i) const;
+    // One line per input column: its header, the role it was given, the unit.
+    std::string DescribeColumns(const std::vector<std::string_view>& header, Language l) const;
 
     // Reads and checks one row's cells (as many as the header has).
     bool ReadRow(const std::vector<std::string_view>& fields, RowInputs* inputs, BatchMessage* error) const;
@@ -133,10 +181,23 @@ private:
                       BatchMessage* error) const;
     bool ReadNumberCell(const std::vector<std::string_view>& fields, InputColumn c, std::optional<double>* value,
                         BatchMessage* error) const;
+    bool ReadMeasuredCell(const std::vector<std::string_view>& fields, InputColumn c, std::optional<Measured>* value,
+                          BatchMessage* error) const;
+    // The roles of the header cells, --column choices applied.
+    bool AssignRoles(const std::vector<std::string_view>& header, BatchMessage* stop);
+    bool ReadUnits(const std::vector<std::string_view>& header, BatchMessage* stop);
+    // A measured value as the computation takes it; false when --nd-as has
+    // nothing to put for it.
+    bool Substitute(const Measured& m, InputColumn c, double* value, BatchMessage* error) const;
+    // Bounds of the activity cells and the checks a censored row cannot make.
+    void MarkBounds(const RowInputs& in, const DecayFactors& f, RowCells* cells) const;
+    void FillTotalCheck(const RowInputs& in, RowCells* cells) const;
+    void FillCensoredNames(const RowInputs& in, RowCells* cells) const;
     // The added columns a header with these inputs asks for.
     void ChooseAddedColumns(bool nuclides);
     // below_limit_date of a computed row.
     void FillLimitDate(const DecayResult& r, double tm, double dRelease, RowCells* cells) const;
+    void FillRatioCheck(const RowInputs& in, const DecayResult& r, double uRatio, RowCells* cells) const;
     // ReadRow's steps, in the order a row's errors are told.
     bool ReadDates(const std::vector<std::string_view>& fields, RowInputs* in, BatchMessage* error) const;
     bool ReadRatio(const std::vector<std::string_view>& fields, RowInputs* in, BatchMessage* error) const;
@@ -149,6 +210,8 @@ private:
     size_t m_columnCount = 0;
     std::vector<OutputColumn> m_added;
     std::vector<CellKind> m_addedKinds;
+    std::string m_unit;
+    bool m_totalChecked = false;  // a total beside both nuclides
 };
 
 // Where a run's results go. `write` returns false when the output failed;
@@ -182,6 +245,10 @@ inline constexpr size_t kDetectionPrefix = 64 * 1024;
 BatchSummary RunBatch(CsvReader::Source source, const BatchOptions& options, const BatchSinks& sinks);
 // The same for a table already in memory.
 BatchSummary RunBatch(std::string_view input, const BatchOptions& options, const BatchSinks& sinks);
+
+// Between the bounds of a total of a detected and a censored nuclide:
+// "12.0000–16.3000" (an en dash, which no number holds).
+inline constexpr std::string_view kRangeDash = "\u2013";
 
 // A below_limit_date after the last date the tool reads: ">9999-12-31".
 inline constexpr std::string_view kAfterLastDateText = ">9999-12-31";

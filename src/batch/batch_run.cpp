@@ -97,7 +97,15 @@ bool BatchRun::Header(TableReader* reader)
                         : BatchMessage{"line " + line + ": the header row has text after a closing quote",
                                        line + " 行目: 見出し行の閉じ引用符の後に文字があります"});
     }
-    if (!m_table.ReadHeader(m_record.fields, &stop)) return Stop(stop);
+    const bool readable = m_table.ReadHeader(m_record.fields, &stop);
+    if (m_opt.listColumns) {
+        // The roles as found, also when they leave the table unreadable.
+        m_out = m_table.DescribeColumns(m_record.fields, m_opt.headers);
+        if (!Flush()) return false;
+        if (readable) m_summary.status = kExitOk;
+    }
+    if (!readable) return Stop(stop);
+    if (m_opt.listColumns) return false;  // the roles are the whole output
     reader->SetColumns(m_table.InputColumnCount());
 
     m_out.reserve(kDetectionPrefix * 5);

@@ -13,6 +13,14 @@ using tovela::DaysInMonth;
 using tovela::IsDigit;
 using tovela::Trim;
 
+bool IsAscii(std::string_view s)
+{
+    for (char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
 // Reads minDigits..maxDigits digits at `pos`, and no more digits follow.
 bool ReadDigits(std::string_view s, size_t* pos, size_t minDigits, size_t maxDigits, int* value)
 {
@@ -28,11 +36,23 @@ bool ReadDigits(std::string_view s, size_t* pos, size_t minDigits, size_t maxDig
     return true;
 }
 
-} // namespace
-
-bool ParseDate(std::string_view text, DateFields* date)
+bool Take(std::string_view s, size_t* pos, std::string_view token)
 {
-    text = Trim(text);
+    if (s.substr(*pos, token.size()) != token) return false;
+    *pos += token.size();
+    return true;
+}
+
+void SkipBlanks(std::string_view s, size_t* pos)
+{
+    while (*pos < s.size() && s[*pos] == ' ') ++*pos;
+}
+
+int64_t Key(int year, int month, int day) { return (int64_t{year} * 16 + month) * 32 + day; }
+
+// "2011-03-12" or "2011/3/12", with an optional time of day.
+bool ParseNumericDate(std::string_view text, DateFields* date)
+{
     size_t pos = 0;
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (!ReadDigits(text, &pos, 4, 4, &year)) return false;
@@ -62,9 +82,165 @@ bool ParseDate(std::string_view text, DateFields* date)
     return true;
 }
 
-NumberText ParseNumber(std::string_view text, double* value)
+// What follows a year: "年M月D日" (blanks allowed around the marks), or
+// ".M.D", "/M/D", "-M-D" with one separator. Nothing may follow.
+bool ReadMonthDay(std::string_view s, size_t pos, int* month, int* day)
 {
+    SkipBlanks(s, &pos);
+    if (Take(s, &pos, "年")) {
+        SkipBlanks(s, &pos);
+        if (!ReadDigits(s, &pos, 1, 2, month)) return false;
+        SkipBlanks(s, &pos);
+        if (!Take(s, &pos, "月")) return false;
+        SkipBlanks(s, &pos);
+        if (!ReadDigits(s, &pos, 1, 2, day)) return false;
+        SkipBlanks(s, &pos);
+        return Take(s, &pos, "日") && pos == s.size();
+    }
+    if (pos >= s.size() || (s[pos] != '.' && s[pos] != '/' && s[pos] != '-')) return false;
+    const char separator = s[pos++];
+    if (!ReadDigits(s, &pos, 1, 2, month)) return false;
+    if (pos >= s.size() || s[pos] != separator) return false;
+    ++pos;
+    return ReadDigits(s, &pos, 1, 2, day) && pos == s.size();
+}
+
+struct Era {
+    std::string_view name;
+    char letter;
+    int offset;  // Gregorian year = offset + era year
+    int first[3];
+    int last[3];
+};
+
+// Each era from its first day to its last. 明治 is read from 明治6年, the
+// year the Gregorian calendar came in: its earlier dates are lunisolar.
+constexpr Era kEras[] = {
+    {"明治", 'M', 1867, {1873, 1, 1}, {1912, 7, 29}},
+    {"大正", 'T', 1911, {1912, 7, 30}, {1926, 12, 24}},
+    {"昭和", 'S', 1925, {1926, 12, 25}, {1989, 1, 7}},
+    {"平成", 'H', 1988, {1989, 1, 8}, {2019, 4, 30}},
+    {"令和", 'R', 2018, {2019, 5, 1}, {9999, 12, 31}},
+};
+
+std::string IsoText(const int (&d)[3]) { return IsoDateText({d[0], d[1], d[2], 0, 0, 0}); }
+
+CellRefusal OutsideEra(const Era& era)
+{
+    const std::string name(era.name);
+    if (era.last[0] == 9999) {
+        return {"is outside the era " + name + " (from " + IsoText(era.first) + ")",
+                "は" + name + "の期間 (" + IsoText(era.first) + " から) の外の日付です"};
+    }
+    return {"is outside the era " + name + " (" + IsoText(era.first) + " to " + IsoText(era.last) + ")",
+            "は" + name + "の期間 (" + IsoText(era.first) + " から " + IsoText(era.last) + " まで) の外の日付です"};
+}
+
+// A date of a Japanese era; false with `why` when the text names an era
+// but is no date of it.
+bool ParseEraDate(std::string_view s, DateFields* date, CellRefusal* why)
+{
+    const Era* era = nullptr;
+    size_t pos = 0;
+    for (const Era& e : kEras) {
+        if (s.substr(0, e.name.size()) == e.name) {
+            era = &e;
+            pos = e.name.size();
+        } else if (!s.empty() && (s[0] == e.letter || s[0] == e.letter - 'A' + 'a')) {
+            era = &e;
+            pos = 1;
+        }
+        if (era) break;
+    }
+    *why = NotADateRefusal();
+    if (!era) return false;
+    SkipBlanks(s, &pos);
+    int year = 0;
+    if (Take(s, &pos, "元")) year = 1;
+    else if (!ReadDigits(s, &pos, 1, 4, &year) || year < 1) return false;
+    const int gregorian = era->offset + year;
+    if (era->letter == 'M' && year < 6) {
+        *why = {"is a lunisolar date before 明治6年 (1873), which is not read",
+                "は明治6年 (1873年) より前の旧暦の日付で、読めません"};
+        return false;
+    }
+    // A year the era never reached is refused as such, day or no day.
+    if (gregorian < era->first[0] || gregorian > era->last[0]) {
+        *why = OutsideEra(*era);
+        return false;
+    }
+    int month = 0, day = 0;
+    if (!ReadMonthDay(s, pos, &month, &day)) return false;
+    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(gregorian, month)) return false;
+    const int64_t key = Key(gregorian, month, day);
+    if (key < Key(era->first[0], era->first[1], era->first[2]) || key > Key(era->last[0], era->last[1], era->last[2])) {
+        *why = OutsideEra(*era);
+        return false;
+    }
+    *date = {gregorian, month, day, 0, 0, 0};
+    return true;
+}
+
+// "2012年1月20日", and "2012.1.20" beside it.
+bool ParseYearMarkDate(std::string_view s, DateFields* date)
+{
+    size_t pos = 0;
+    int year = 0, month = 0, day = 0;
+    if (!ReadDigits(s, &pos, 4, 4, &year) || !ReadMonthDay(s, pos, &month, &day)) return false;
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
+    *date = {year, month, day, 0, 0, 0};
+    return true;
+}
+
+} // namespace
+
+bool ParseDate(std::string_view text, DateFields* date, CellRefusal* why)
+{
+    // Most cells are plain ASCII: no copy for them.
+    std::string halfWidth;
+    if (!IsAscii(text)) {
+        halfWidth = tovela::HalfWidthNumberText(text);
+        text = halfWidth;
+    }
     text = Trim(text);
+    if (ParseNumericDate(text, date) || ParseYearMarkDate(text, date)) return true;
+    CellRefusal refusal;
+    if (ParseEraDate(text, date, &refusal)) return true;
+    if (why) *why = std::move(refusal);
+    return false;
+}
+
+namespace {
+
+// Takes out the commas that group digits in threes before the point;
+// false when a comma does anything else.
+bool Ungroup(std::string_view text, std::string* plain)
+{
+    plain->clear();
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) plain->push_back(text[i++]);
+    size_t group = 0;  // digits since the last comma, or since the start
+    bool grouped = false;
+    for (; i < text.size() && (IsDigit(text[i]) || text[i] == ','); ++i) {
+        if (text[i] == ',') {
+            // The first group holds 1 to 3 digits, every later one 3.
+            if (group == 0 || group > 3 || (grouped && group != 3)) return false;
+            grouped = true;
+            group = 0;
+            continue;
+        }
+        ++group;
+        plain->push_back(text[i]);
+    }
+    if (grouped && group != 3) return false;
+    const std::string_view rest = text.substr(i);
+    if (rest.find(',') != std::string_view::npos) return false;
+    plain->append(rest);
+    return true;
+}
+
+NumberText ParsePlainNumber(std::string_view text, double* value)
+{
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
         if (!text.empty() && (text.front() == '-' || text.front() == '+')) return NumberText::NotANumber;
@@ -87,6 +263,49 @@ NumberText ParseNumber(std::string_view text, double* value)
     if (!std::isfinite(v) || (v == 0 && nonzero)) return NumberText::OutOfRange;
     *value = v;
     return NumberText::Ok;
+}
+
+} // namespace
+
+NumberText ParseNumber(std::string_view text, double* value, CellRefusal* why)
+{
+    std::string halfWidth, plain;
+    if (!IsAscii(text)) {
+        halfWidth = tovela::HalfWidthNumberText(text);
+        text = halfWidth;
+    }
+    text = Trim(text);
+    if (text.find(',') != std::string_view::npos) {
+        if (!Ungroup(text, &plain)) {
+            if (why) {
+                *why = {"is not a number: its commas are ambiguous (a comma groups digits in threes, as in 1,200; "
+                        "a decimal takes a point, as in 1.2)",
+                        "は数値ではありません: カンマの意味があいまいです (カンマは 1,200 のように3桁ごとの区切り、"
+                        "小数点は 1.2 のようにピリオドで書いてください)"};
+            }
+            return NumberText::NotANumber;
+        }
+        text = plain;
+    }
+    const NumberText result = ParsePlainNumber(text, value);
+    if (why && result == NumberText::NotANumber) *why = NotANumberRefusal();
+    if (why && result == NumberText::OutOfRange) *why = OutOfRangeRefusal();
+    return result;
+}
+
+CellRefusal NotADateRefusal()
+{
+    return {"is not a date (write 2011-03-12 or 2011/3/12)",
+            "は日付ではありません (2011-03-12 または 2011/3/12 の形で書いてください)"};
+}
+
+CellRefusal NotANumberRefusal() { return {"is not a number", "は数値ではありません"}; }
+
+CellRefusal OutOfRangeRefusal()
+{
+    // The range ParseNumber takes: texts from about 2.5e-324 round to the
+    // smallest double, 4.94e-324; 1.7976931348623158e308 is the largest.
+    return {"is out of range (about 5e-324 to 1.79e308)", "は範囲外の数値です (およそ 5e-324 から 1.79e308)"};
 }
 
 } // namespace tovela::batch

@@ -69,24 +69,34 @@ BatchMessage About(std::string_view text, std::string_view english, std::string_
     return {Quoted(text) + " " + std::string(english), Quoted(text) + " " + std::string(japanese)};
 }
 
+
 } // namespace
 
-BatchMessage NotADateMessage(std::string_view text)
+BatchMessage ValueMessage(std::string_view text, const CellRefusal& why)
 {
-    return About(text, "is not a date (write 2011-03-12 or 2011/3/12)",
-                 "は日付ではありません (2011-03-12 または 2011/3/12 の形で書いてください)");
+    return About(text, why.english, why.japanese);
 }
 
-BatchMessage OutOfRangeMessage(std::string_view text)
+BatchMessage NotADateMessage(std::string_view text) { return ValueMessage(text, NotADateRefusal()); }
+
+BatchMessage OutOfRangeMessage(std::string_view text) { return ValueMessage(text, OutOfRangeRefusal()); }
+
+BatchMessage NotANumberMessage(std::string_view text) { return ValueMessage(text, NotANumberRefusal()); }
+
+BatchMessage NotAnNdModeMessage(std::string_view text)
 {
-    // The range ParseNumber takes: texts from about 2.5e-324 round to the
-    // smallest double, 4.94e-324; 1.7976931348623158e308 is the largest.
-    return About(text, "is out of range (about 5e-324 to 1.79e308)", "は範囲外の数値です (およそ 5e-324 から 1.79e308)");
+    return About(text, "is not limit, half or zero", "は limit、half、zero のどれでもありません");
 }
 
-BatchMessage NotANumberMessage(std::string_view text)
+BatchMessage NotAColumnRoleMessage(std::string_view text)
 {
-    return About(text, "is not a number", "は数値ではありません");
+    return About(text, "is not ROLE=NAME with a role such as sample, measurement_date, total_bq, cs137_bq, cs134_bq or none",
+                 "は 役割=列名 の形ではありません (役割は sample、measurement_date、total_bq、cs137_bq、cs134_bq、none など)");
+}
+
+BatchMessage NamesNoColumnMessage(std::string_view text)
+{
+    return About(text, "names no column", "は列を指定していません");
 }
 
 BatchMessage NoReleaseDateMessage()

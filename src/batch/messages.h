@@ -28,6 +28,8 @@ std::string GroupedCount(int64_t n);
 // What is wrong with a value a user wrote, an option's or a cell's: the
 // value in quotes, then the fault. One builder per kind of fault; the
 // caller puts the option's or the column's name in front (Named).
+// The value in quotes and the reason a reader gave for refusing it.
+BatchMessage ValueMessage(std::string_view text, const CellRefusal& why);
 BatchMessage NotADateMessage(std::string_view text);
 BatchMessage OutOfRangeMessage(std::string_view text);
 BatchMessage NotANumberMessage(std::string_view text);
@@ -41,6 +43,10 @@ BatchMessage NotEitherMessage(std::string_view text, std::string_view first, std
 // for the header and for a row that leaves the cell empty.
 BatchMessage NoReleaseDateMessage();
 BatchMessage NoReleaseRatioMessage();
+// --nd-as, --column and --date-column values that say nothing usable.
+BatchMessage NotAnNdModeMessage(std::string_view text);
+BatchMessage NotAColumnRoleMessage(std::string_view text);
+BatchMessage NamesNoColumnMessage(std::string_view text);
 // "name: message" in both languages.
 BatchMessage Named(std::string_view name, const BatchMessage& message);
 

@@ -95,6 +95,29 @@ bool Either(std::string_view value, std::string_view first, std::string_view sec
     return false;
 }
 
+// ROLE of --column: any name of an input column ("cs137_bq", "137Cs量",
+// "Cs-137"), or "none" / "そのまま" for a column carried through.
+bool ParseRole(std::string_view text, InputColumn* role)
+{
+    if (text == "none" || text == "そのまま") {
+        *role = InputColumn::Count;
+        return true;
+    }
+    *role = FindInputColumn(text);
+    return *role != InputColumn::Count;
+}
+
+// A column chosen by name for a role; an empty name chooses nothing.
+bool AddColumnRole(InputColumn role, std::string_view name, CommandLine* line, BatchMessage* error)
+{
+    if (name.empty()) {
+        *error = NamesNoColumnMessage(name);
+        return false;
+    }
+    line->options.columnRoles.emplace_back(role, std::string(name));
+    return true;
+}
+
 const Option kOptions[] = {
     {"--release", nullptr, Kind::Value,
      [](std::string_view v, CommandLine* l, BatchMessage* e) { return ReadDateValue(v, &l->options.release.emplace(), e); },
@@ -173,6 +196,44 @@ const Option kOptions[] = {
      {"--bom", "--bom"},
      {"start the output with a UTF-8 byte-order mark, for\nspreadsheet programs",
       "出力の先頭に UTF-8 の BOM を付ける (表計算ソフト向け)"}},
+    {"--nd-as", nullptr, Kind::Value,
+     [](std::string_view v, CommandLine* l, BatchMessage* e) {
+         if (v == "limit") l->options.ndAs = NdAs::Limit;
+         else if (v == "half") l->options.ndAs = NdAs::Half;
+         else if (v == "zero") l->options.ndAs = NdAs::Zero;
+         else {
+             *e = NotAnNdModeMessage(v);
+             return false;
+         }
+         return true;
+     },
+     {"--nd-as limit|half|zero", "--nd-as limit|half|zero"},
+     {"write values below a detection limit as plain numbers:\nthe limit, half of it, or 0 (a censored column names\nthe substituted inputs)",
+      "検出下限未満の値を検出下限、その半分、0 の数値で書く\n(censored 列に置き換えた入力を書く)"}},
+    {"--column", nullptr, Kind::Value,
+     [](std::string_view v, CommandLine* l, BatchMessage* e) {
+         const size_t eq = v.find('=');
+         InputColumn role = InputColumn::Count;
+         if (eq == std::string_view::npos || !ParseRole(v.substr(0, eq), &role)) {
+             *e = NotAColumnRoleMessage(v);
+             return false;
+         }
+         return AddColumnRole(role, v.substr(eq + 1), l, e);
+     },
+     {"--column ROLE=NAME", "--column 役割=列名"},
+     {"give the column NAME the role ROLE (repeatable; the\nrole none carries the column through)",
+      "列名の列に役割を与える (繰り返し可、役割 none はそのまま)"}},
+    {"--date-column", nullptr, Kind::Value,
+     [](std::string_view v, CommandLine* l, BatchMessage* e) {
+         return AddColumnRole(InputColumn::MeasurementDate, v, l, e);
+     },
+     {"--date-column NAME", "--date-column 列名"},
+     {"use the column NAME as the measurement date", "列名の列を測定日として使う (採取日しかない表など)"}},
+    {"--columns", nullptr, Kind::Flag,
+     [](std::string_view, CommandLine* l, BatchMessage*) { return l->options.listColumns = true; },
+     {"--columns", "--columns"},
+     {"print the role found for each column instead of the\ntable, and exit",
+      "表の代わりに、各列に見つけた役割を書いて終了"}},
     {"--help", "-h", Kind::Flag, [](std::string_view, CommandLine* l, BatchMessage*) { return l->help = true; },
      {"-h, --help", "-h, --help"},
      {"show this help and exit", "この説明を表示して終了"}},

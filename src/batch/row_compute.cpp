@@ -16,6 +16,12 @@ namespace {
 using tovela::IsoDateText;
 using tovela::Trim;
 
+// `name: "text" ` and the reason the cell was refused.
+BatchMessage CellError(const std::string& name, std::string_view text, const CellRefusal& why)
+{
+    return Named(name, ValueMessage(text, why));
+}
+
 } // namespace
 
 bool BatchTable::ReadHeader(const std::vector<std::string_view>& header, BatchMessage* stop)
@@ -24,21 +30,17 @@ bool BatchTable::ReadHeader(const std::vector<std::string_view>& header, BatchMe
         *stop = {std::move(english), std::move(japanese)};
         return false;
     };
-    m_index.fill(-1);
-    m_columnCount = header.size();
-    for (size_t i = 0; i < header.size(); ++i) {
-        const InputColumn c = FindInputColumn(header[i]);
-        if (c == InputColumn::Count) continue;
-        const size_t k = static_cast<size_t>(c);
-        if (m_index[k] >= 0) {
-            const std::string name(NameOf(c).english);
-            return fail("the column " + name + " is named twice in the header row",
-                        "列 " + name + " が見出し行に2回あります");
-        }
-        m_index[k] = static_cast<int>(i);
-        m_headerNames[k] = std::string(Trim(header[i]));
-    }
+    if (!AssignRoles(header, stop)) return false;
     if (!Has(InputColumn::MeasurementDate)) {
+        for (std::string_view h : header) {
+            if (!MatchHeader(h).samplingDate) continue;
+            const std::string name(Trim(h));
+            return fail("the measurement date is missing: " + name +
+                            " is a sampling date, not a measurement date (to use it anyway, give --date-column " +
+                            name + ")",
+                        "測定日の列がありません: " + name + " は採取の日付で、測定日ではありません (この列を使うには --date-column " +
+                            name + " を指定してください)");
+        }
         return fail("the required column measurement_date (測定日) is missing",
                     "必要な列 measurement_date (測定日) がありません");
     }
@@ -47,6 +49,8 @@ bool BatchTable::ReadHeader(const std::vector<std::string_view>& header, BatchMe
         return fail("cs137_bq and cs134_bq come only together",
                     "cs137_bq (137Cs量) と cs134_bq (134Cs量) は両方の列が必要です");
     }
+    if (!ReadUnits(header, stop)) return false;
+    m_totalChecked = nuclides && Has(InputColumn::TotalBq);
     if (!Has(InputColumn::TotalBq) && !nuclides) {
         return fail("a measured value is needed: the column total_bq (総セシウム量), or cs137_bq and cs134_bq",
                     "測定値の列が必要です: total_bq (総セシウム量)、または cs137_bq と cs134_bq");
@@ -88,6 +92,8 @@ void BatchTable::ChooseAddedColumns(bool nuclides)
         case ColumnGroup::Limit: on = m_opt.limit.has_value(); break;
         case ColumnGroup::Uncertainty: on = uncertainty; break;
         case ColumnGroup::UncertaintyNuclides: on = uncertainty && nuclides; break;
+        case ColumnGroup::TotalCheck: on = m_totalChecked; break;
+        case ColumnGroup::NdAs: on = m_opt.ndAs.has_value(); break;
         }
         if (on) m_added.push_back(c);
     }
@@ -95,10 +101,12 @@ void BatchTable::ChooseAddedColumns(bool nuclides)
     for (OutputColumn c : m_added) m_addedKinds.push_back(KindOf(c));
 }
 
-std::string_view BatchTable::AddedName(OutputColumn c, Language l) const
+std::string BatchTable::AddedName(OutputColumn c, Language l) const
 {
     const ColumnName n = NameOf(c);
-    return l == Language::Japanese ? n.japanese : n.english;
+    std::string name(l == Language::Japanese ? n.japanese : n.english);
+    if (!m_unit.empty() && IsActivity(c)) name += l == Language::Japanese ? " [" + m_unit + "]" : " (" + m_unit + ")";
+    return name;
 }
 
 std::string_view BatchTable::Cell(const std::vector<std::string_view>& fields, InputColumn c) const
@@ -114,8 +122,9 @@ bool BatchTable::ReadDateCell(const std::vector<std::string_view>& fields, Input
     const std::string_view text = Cell(fields, c);
     if (text.empty()) return true;
     DateFields d{};
-    if (!ParseDate(text, &d)) {
-        *error = Named(m_headerNames[static_cast<size_t>(c)], NotADateMessage(text));
+    CellRefusal why;
+    if (!ParseDate(text, &d, &why)) {
+        *error = CellError(m_headerNames[static_cast<size_t>(c)], text, why);
         return false;
     }
     *date = d;
@@ -128,13 +137,27 @@ bool BatchTable::ReadNumberCell(const std::vector<std::string_view>& fields, Inp
     const std::string_view text = Cell(fields, c);
     if (text.empty()) return true;
     double v = 0;
-    const NumberText result = ParseNumber(text, &v);
-    if (result != NumberText::Ok) {
-        const std::string& name = m_headerNames[static_cast<size_t>(c)];
-        *error = Named(name, result == NumberText::OutOfRange ? OutOfRangeMessage(text) : NotANumberMessage(text));
+    CellRefusal why;
+    if (ParseNumber(text, &v, &why) != NumberText::Ok) {
+        *error = CellError(m_headerNames[static_cast<size_t>(c)], text, why);
         return false;
     }
     *value = v;
+    return true;
+}
+
+bool BatchTable::ReadMeasuredCell(const std::vector<std::string_view>& fields, InputColumn c,
+                                  std::optional<Measured>* value, BatchMessage* error) const
+{
+    const std::string_view text = Cell(fields, c);
+    if (text.empty()) return true;
+    Measured m;
+    CellRefusal why;
+    if (ParseMeasured(text, m_unit, &m, &why) != NumberText::Ok) {
+        *error = CellError(m_headerNames[static_cast<size_t>(c)], text, why);
+        return false;
+    }
+    *value = m;
     return true;
 }
 
@@ -195,36 +218,6 @@ bool BatchTable::ReadRatio(const std::vector<std::string_view>& fields, RowInput
     return true;
 }
 
-bool BatchTable::ReadMeasurement(const std::vector<std::string_view>& fields, RowInputs* in, BatchMessage* error) const
-{
-    std::optional<double> total, m137, m134;
-    if (!ReadNumberCell(fields, InputColumn::TotalBq, &total, error)) return false;
-    if (!ReadNumberCell(fields, InputColumn::Cs137Bq, &m137, error)) return false;
-    if (!ReadNumberCell(fields, InputColumn::Cs134Bq, &m134, error)) return false;
-    if (!ReadNumberCell(fields, InputColumn::UTotalBq, &in->uTotal, error)) return false;
-    if (!ReadNumberCell(fields, InputColumn::UCs137Bq, &in->u137, error)) return false;
-    if (!ReadNumberCell(fields, InputColumn::UCs134Bq, &in->u134, error)) return false;
-    if (total && (m137 || m134)) {
-        *error = {"both a total and separate nuclides are given: fill either total_bq or cs137_bq and cs134_bq",
-                  "総セシウム量と核種別の値の両方があります: total_bq か、cs137_bq と cs134_bq のどちらかにしてください"};
-        return false;
-    }
-    if (!total && m137.has_value() != m134.has_value()) {
-        *error = {"only one nuclide is given: fill both cs137_bq and cs134_bq",
-                  "核種の値が片方しかありません: cs137_bq と cs134_bq の両方を書いてください"};
-        return false;
-    }
-    if (!total && !m137) {
-        *error = {"no measured value", "測定値がありません"};
-        return false;
-    }
-    in->nuclides = !total;
-    in->total = total.value_or(0);
-    in->measured137 = m137.value_or(0);
-    in->measured134 = m134.value_or(0);
-    return true;
-}
-
 bool BatchTable::CheckUncertainty(const RowInputs& in, BatchMessage* error)
 {
     if ((in.nuclides && in.uTotal) || (!in.nuclides && (in.u137 || in.u134))) {
@@ -252,6 +245,7 @@ void BatchTable::ComputeRow(const RowInputs& in, DecayCache* cache, RowCells* ce
     for (auto& c : out.cells) c = {};
     out.date.clear();
     out.error.clear();
+    out.censored.clear();
     out.disagrees = false;
     const auto set = [&](OutputColumn c, double v) { out[c] = {true, v, {}}; };
     const auto word = [&](OutputColumn c, std::string_view w) { out[c] = {true, 0, w}; };
@@ -279,19 +273,26 @@ void BatchTable::ComputeRow(const RowInputs& in, DecayCache* cache, RowCells* ce
 
     const double uRatio =
         in.nuclides && in.u137 ? RatioUncertainty(in.measured137, in.measured134, *in.u137, *in.u134) : std::nan("");
-    if (in.nuclides) {
-        const RatioCheck c = CheckMeasuredRatio(r, m_opt.tolerancePercent, uRatio);
-        set(OutputColumn::Ratio134Observed, c.observed);
-        set(OutputColumn::Ratio134Predicted, c.predicted);
-        set(OutputColumn::RatioDifference, c.differencePercent);
-        set(OutputColumn::RatioReleaseImplied, c.impliedRelease134);
-        const Language l = m_opt.headers;
-        out.disagrees = c.verdict == RatioVerdict::Disagree;
-        word(OutputColumn::RatioFlag, c.verdict == RatioVerdict::Undefined ? std::string_view(kUndefinedValueText)
-                                      : c.verdict == RatioVerdict::Agree   ? Pick(l, "ok", "一致")
-                                                                           : Pick(l, "disagree", "不一致"));
+    if (in.nuclides) FillRatioCheck(in, r, uRatio, &out);
+    if (m_totalChecked) FillTotalCheck(in, &out);
+    if (m_opt.ndAs) FillCensoredNames(in, &out);
+    if (m_opt.limit) {
+        // Decided on the upper bound of each input, whatever is written.
+        const bool unknown = in.kindTotal == Measured::Kind::NotDetected ||
+                             in.kind137 == Measured::Kind::NotDetected || in.kind134 == Measured::Kind::NotDetected;
+        if (unknown) word(OutputColumn::BelowLimitDate, Pick(m_opt.headers, "not_checked", "判定不能"));
+        else if (!in.Censored() || !m_opt.ndAs) FillLimitDate(r, tm, dRelease, &out);
+        else {
+            const DecayResult upper = in.nuclides ? ApplyMeasuredNuclides(f, in.upper137, in.upper134)
+                                                  : ApplyMeasuredTotal(f, in.upperTotal);
+            FillLimitDate(upper, tm, dRelease, &out);
+        }
     }
-    if (m_opt.limit) FillLimitDate(r, tm, dRelease, &out);
+    if (in.Censored() && !m_opt.ndAs) {
+        // An uncertainty of a bound says nothing; the bounds say it all.
+        MarkBounds(in, f, &out);
+        return;
+    }
     if (in.nuclides ? in.u137.has_value() : in.uTotal.has_value()) {
         const ActivityUncertainties u =
             in.nuclides ? PropagateNuclideUncertainties(f, *in.u137, *in.u134) : PropagateTotalUncertainty(f, *in.uTotal);
@@ -331,6 +332,7 @@ void BatchTable::ErrorRow(const BatchMessage& error, RowCells* cells) const
 {
     for (auto& c : cells->cells) c = {};
     cells->date.clear();
+    cells->censored.clear();
     cells->disagrees = false;
     cells->error = std::string(error.In(m_opt.headers));
     (*cells)[OutputColumn::Error] = {true, 0, {}};

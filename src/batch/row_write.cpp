@@ -14,14 +14,34 @@ void BatchTable::AppendCell(std::string* out, const RowCells& cells, OutputColum
 {
     const RowCells::Cell& cell = cells[c];
     if (!cell.filled) return;
+    const auto number = [&](double v) {
+        if (m_opt.precision == Precision::Full) AppendShortest(out, v);
+        else AppendFixed(out, v, kind == CellKind::Days ? 2 : 4);
+    };
     switch (kind) {
     case CellKind::Days:
     case CellKind::Number:
-        if (m_opt.precision == Precision::Full) AppendShortest(out, cell.value);
-        else AppendFixed(out, cell.value, kind == CellKind::Days ? 2 : 4);
+        switch (cell.bound) {
+        case Bound::Exact: number(cell.value); break;
+        case Bound::Below:
+            out->push_back('<');
+            number(cell.value);
+            break;
+        case Bound::NotDetected: out->append("ND"); break;
+        case Bound::Range:
+            number(cell.value);
+            out->append(kRangeDash);
+            number(cell.upper);
+            break;
+        case Bound::AtLeast:
+            number(cell.value);
+            out->append(kRangeDash).append("ND");
+            break;
+        }
         break;
     case CellKind::Text:
         if (c == OutputColumn::Error) out->append(cells.error);
+        else if (c == OutputColumn::Censored) out->append(cells.censored);
         else if (c == OutputColumn::BelowLimitDate && !cells.date.empty()) out->append(cells.date);
         else out->append(cell.text);
         break;
@@ -51,15 +71,15 @@ void BatchTable::AppendRowCells(std::string* out, const RowCells& cells, char de
         const CellKind kind = m_addedKinds[i];
         if (p + 1 + kFixedTextMax > row + sizeof row) spill();
         *p++ = delimiter;
-        if (c == OutputColumn::Error) {
-            // Only messages can hold a separator or a quote.
+        if (c == OutputColumn::Error || c == OutputColumn::Censored) {
+            // Only messages and header names can hold a separator or a quote.
             spill();
-            AppendCsvField(out, cells.error, delimiter);
+            AppendCsvField(out, c == OutputColumn::Error ? cells.error : cells.censored, delimiter);
             continue;
         }
         const RowCells::Cell& cell = cells[c];
         if (!cell.filled) continue;
-        if (kind != CellKind::Text && m_opt.precision == Precision::Window) {
+        if (kind != CellKind::Text && cell.bound == Bound::Exact && m_opt.precision == Precision::Window) {
             if (char* end = WriteFixed(p, cell.value, kind == CellKind::Days ? 2 : 4)) {
                 p = end;
                 continue;

@@ -11,6 +11,48 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
+namespace {
+
+// Each full-width form whose ASCII character `take` accepts becomes that
+// character; every other byte stays as it is.
+template <class Take>
+std::string FoldFullWidth(std::string_view s, Take take)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+        if (i + 2 < s.size() && b(0) == 0xE3 && b(1) == 0x80 && b(2) == 0x80) {
+            out.push_back(' ');  // U+3000
+            i += 2;
+            continue;
+        }
+        if (i + 2 < s.size() && b(0) == 0xEF && (b(1) == 0xBC || b(1) == 0xBD) && b(2) >= 0x80 && b(2) <= 0xBF) {
+            // U+FF00..U+FF7F; U+FF01..U+FF5E stand for 0x21..0x7E.
+            const unsigned code = (b(1) == 0xBC ? 0x00u : 0x40u) + (b(2) - 0x80u);
+            if (code >= 0x01 && code <= 0x5E && take(static_cast<char>(code + 0x20))) {
+                out.push_back(static_cast<char>(code + 0x20));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(s[i]);
+    }
+    return out;
+}
+
+} // namespace
+
+std::string HalfWidthNumberText(std::string_view utf8)
+{
+    return FoldFullWidth(utf8, [](char c) { return IsDigit(c) || c == '+' || c == '-' || c == '.'; });
+}
+
+std::string FoldWidth(std::string_view utf8)
+{
+    return FoldFullWidth(utf8, [](char) { return true; });
+}
+
 int DaysInMonth(int year, int month)
 {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

@@ -2,7 +2,6 @@
 // files, exit status, messages by locale, presets from the window's folder.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,15 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_folder.h"
+#include "batch_process.h"
 
 namespace {
-
-struct Child {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 class BatchCliTest : public ::testing::Test {
 protected:
@@ -28,25 +21,13 @@ protected:
     Child Run(const std::vector<std::string>& args, const std::string& input = "",
               const std::vector<std::string>& env = {}, const std::string& exe = TOVELA_BATCH_EXE)
     {
-        WriteFile(m_folder / "stdin", input);
-        return Shell(args, "< stdin > stdout", env, exe);
+        return RunBatchProcess(m_folder, args, input, env, exe);
     }
     // The same with the shell's redirections of standard input and output.
     Child Shell(const std::vector<std::string>& args, const std::string& redirections,
                 const std::vector<std::string>& env = {}, const std::string& exe = TOVELA_BATCH_EXE)
     {
-        WriteFile(m_folder / "stdout", "");
-        std::string command = "cd '" + m_folder.Path().string() + "' && env -u LC_ALL -u LC_MESSAGES -u LANG";
-        for (const auto& e : env) command += " '" + e + "'";
-        command += " '" + exe + "'";
-        for (const auto& a : args) command += " '" + a + "'";
-        command += " " + redirections + " 2> stderr";
-        const int raw = std::system(command.c_str());
-        Child c;
-        c.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        c.out = ReadFile(m_folder / "stdout");
-        c.err = ReadFile(m_folder / "stderr");
-        return c;
+        return RunBatchShell(m_folder, args, redirections, env, exe);
     }
 
     TempFolder m_folder;

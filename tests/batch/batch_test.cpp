@@ -295,7 +295,9 @@ TEST(BatchBadRows, KeptWithTheReasonAndTheirLineNumber)
         const char* row;
         const char* reason;
     } mixed[] = {
-        {"2011-03-12,100,50,40,,,", "both a total and separate nuclides"},
+        // With all three filled the nuclides are used and the total checked
+        // (LabSheets tests); a total beside one nuclide is still refused.
+        {"2011-03-12,100,50,,,,", "both a total and separate nuclides"},
         {"2011-03-12,,50,,,,", "only one nuclide"},
         {"2011-03-12,100,,,,1,1", "does not belong"},
         {"2011-03-12,,50,40,,1,", "only one uncertainty"},

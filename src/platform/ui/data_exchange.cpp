@@ -27,21 +27,11 @@ QLineEdit* NumberEdit(CDataExchange* dx, int id)
     return e;
 }
 
-// A Japanese input method in full-width mode types digits, sign, point and
-// blank as their full-width forms: they are taken as the ASCII ones. Any
-// other character goes to the scanner as typed.
+// Digits typed in full-width mode are taken as the ASCII ones; any other
+// character goes to the scanner as typed.
 std::string NumberText(const QLineEdit* e)
 {
-    QString text = e->text();
-    for (QChar& c : text) {
-        const char16_t u = c.unicode();
-        if (u >= u'０' && u <= u'９') c = QChar(u'0' + (u - u'０'));
-        else if (u == u'＋') c = QChar(u'+');
-        else if (u == u'－') c = QChar(u'-');
-        else if (u == u'．') c = QChar(u'.');
-        else if (u == u'　') c = QChar(u' ');
-    }
-    return text.toStdString();
+    return tovela::HalfWidthNumberText(e->text().toStdString());
 }
 
 } // namespace
