@@ -2,100 +2,24 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QCloseEvent>
-#include <QComboBox>
-#include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QGridLayout>
-#include <QMenu>
-#include <QUrl>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QLabel>
-#include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
-#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <cstdio>
-#include <ctime>
-#include <fstream>
-#include <iterator>
 #include <set>
-#include <sstream>
 
-#include "app/export_commands.h"
-#include "app/table_report.h"
 #include "batch/columns.h"
 #include "batch/messages.h"
-#include "batch/options.h"
-#include "batch/table_text.h"
-#include "calc/text_rules.h"
-#include "platform/system/system.h"
-#include "platform/ui/file_dialog.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/qt_text.h"
-#include "store/folders.h"
-#include "store/preset_list.h"
-#include "store/settings_file.h"
 
 using namespace tovela::batch;
-
-namespace {
-
-// A table read whole from a file is refused beyond this: the window holds
-// every cell, so memory stays bounded by what the user chose to open.
-constexpr size_t kMaxOpenBytes = size_t{512} << 20;
-
-std::string Text(const QLineEdit* e) { return e->text().trimmed().toStdString(); }
-
-// One condition checked by tovela-batch's own option reader: the message
-// without the option's name, which the window does not show.
-bool ReadOption(const std::string& name, const std::string& value, CommandLine* line, std::string* error)
-{
-    const std::string arg = name + "=" + value;
-    const char* argv[] = {"tovela-batch", arg.c_str()};
-    CommandLine one;
-    one.options = line->options;
-    if (!ParseCommandLine(2, argv, Language::Japanese, &one, error)) {
-        const std::string prefix = name + ": ";
-        if (error->compare(0, prefix.size(), prefix) == 0) error->erase(0, prefix.size());
-        return false;
-    }
-    line->options = one.options;
-    return true;
-}
-
-// The columns two headers name, in order: equal when they read alike.
-bool SameColumns(const std::vector<std::string>& a, const std::vector<std::string>& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const InputColumn ca = FindInputColumn(a[i]);
-        if (ca != FindInputColumn(b[i]) || (ca == InputColumn::Count && a[i] != b[i])) return false;
-    }
-    return true;
-}
-
-bool ReadWholeFile(const std::string& path, std::string* bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<uint64_t>(size) > kMaxOpenBytes) return false;
-    in.seekg(0);
-    bytes->assign(static_cast<size_t>(size), '\0');
-    return static_cast<bool>(in.read(bytes->data(), size)) || size == 0;
-}
-
-} // namespace
 
 CTableWindow::CTableWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
 {
@@ -141,68 +65,6 @@ CTableWindow::CTableWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
 
 CTableWindow::~CTableWindow() = default;
 
-QWidget* CTableWindow::BuildConditions()
-{
-    auto* box = new QWidget(this);
-    auto* grid = new QGridLayout(box);
-    grid->setContentsMargins(0, 0, 0, 0);
-    const auto edit = [&](const char* name, int width) {
-        auto* e = new QLineEdit(box);
-        e->setAccessibleName(QString::fromUtf8(name));
-        e->setMaximumWidth(width);
-        connect(e, &QLineEdit::textChanged, this, [this] { OnConditionsChanged(); });
-        return e;
-    };
-    const auto label = [&](const char* text, QWidget* buddy) {
-        auto* l = new QLabel(QString::fromUtf8(text), box);
-        l->setBuddy(buddy);
-        return l;
-    };
-    m_release = edit("放出日", 120);
-    m_ratio137 = edit("放出比率 137Cs", 70);
-    m_ratio134 = edit("放出比率 134Cs", 70);
-    m_preset = new QComboBox(box);
-    m_preset->setAccessibleName(QStringLiteral("プリセット"));
-    m_preset->addItem(QStringLiteral("-"));
-    for (int i = 0; i < g_presetCount; ++i) m_preset->addItem(QString::fromUtf8(g_presets[i].name));
-    connect(m_preset, &QComboBox::activated, this, [this](int i) { OnPresetChosen(i); });
-    m_calc = edit("計算日", 120);
-    auto* today = new QPushButton(QStringLiteral("今日(&T)"), box);
-    connect(today, &QPushButton::clicked, this, [this] { OnToday(); });
-    m_limit = edit("基準値 [Bq]", 90);
-    m_limit->setPlaceholderText(QStringLiteral("なし"));
-    m_tolerance = edit("比率の許容差 [%]", 60);
-    m_tolerance->setText(QStringLiteral("20"));
-
-    grid->addWidget(label("放出日(&R):", m_release), 0, 0);
-    grid->addWidget(m_release, 0, 1);
-    grid->addWidget(label("放出比率（137Cs：134Cs）(&A):", m_ratio137), 0, 2);
-    auto* ratio = new QHBoxLayout;
-    ratio->addWidget(m_ratio137);
-    ratio->addWidget(new QLabel(QStringLiteral("："), box));
-    ratio->addWidget(m_ratio134);
-    grid->addLayout(ratio, 0, 3);
-    grid->addWidget(label("プリセット(&E):", m_preset), 0, 4);
-    grid->addWidget(m_preset, 0, 5);
-    grid->addWidget(label("計算日(&D):", m_calc), 1, 0);
-    grid->addWidget(m_calc, 1, 1);
-    grid->addWidget(today, 1, 2, Qt::AlignLeft);
-    grid->addWidget(label("基準値 [Bq](&L):", m_limit), 1, 3, Qt::AlignRight);
-    grid->addWidget(m_limit, 1, 4);
-    auto* tol = new QHBoxLayout;
-    tol->addWidget(label("比率の許容差(&I):", m_tolerance));
-    tol->addWidget(m_tolerance);
-    tol->addWidget(new QLabel(QStringLiteral("%"), box));
-    grid->addLayout(tol, 1, 5);
-    grid->setColumnStretch(6, 1);
-    m_conditionMessage = new QLabel(box);
-    m_conditionMessage->setAccessibleName(QStringLiteral("条件の誤り"));
-    m_conditionMessage->setStyleSheet(QStringLiteral("color: #b00000;"));
-    m_conditionMessage->setWordWrap(true);
-    grid->addWidget(m_conditionMessage, 2, 0, 1, 7);
-    return box;
-}
-
 void CTableWindow::BuildMenus()
 {
     const auto add = [&](QMenu* menu, const char* text, QKeySequence key, void (CTableWindow::*handler)()) {
@@ -233,82 +95,6 @@ void CTableWindow::BuildMenus()
     connect(all, &QAction::triggered, m_view, &QAbstractItemView::selectAll);
 }
 
-QLineEdit* CTableWindow::ConditionField(int i) const
-{
-    QLineEdit* const fields[] = {m_release, m_ratio137, m_ratio134, m_calc, m_limit, m_tolerance};
-    return i >= 0 && i < 6 ? fields[i] : nullptr;
-}
-
-void CTableWindow::OpenWith(const TableConditions& c)
-{
-    m_settingConditions = true;
-    m_release->setText(ToQ(tovela::IsoDateText(c.releaseDate)));
-    m_ratio137->setText(ToQ(tovela::FieldRealText(c.ratio137)));
-    m_ratio134->setText(ToQ(tovela::FieldRealText(c.ratio134)));
-    m_preset->setCurrentIndex(c.presetIndex >= 0 && c.presetIndex < m_preset->count() ? c.presetIndex : 0);
-    m_calc->setText(ToQ(tovela::IsoDateText(c.calcDate)));
-    m_settingConditions = false;
-    OnConditionsChanged();
-    if (!m_restored) {
-        m_restored = true;
-        RestoreTable();
-    }
-    show();
-    raise();
-    activateWindow();
-}
-
-void CTableWindow::OnConditionsChanged()
-{
-    if (m_settingConditions) return;
-    CommandLine line;
-    line.options.headers = Language::Japanese;
-    line.options.precision = Precision::Window;
-    std::string messages;
-    const auto check = [&](QLineEdit* field, const char* label, const std::string& name, const std::string& value) {
-        std::string error;
-        const bool ok = ReadOption(name, value, &line, &error);
-        field->setStyleSheet(ok ? QString() : QStringLiteral("border: 2px solid #b00000;"));
-        field->setToolTip(ok ? QString() : ToQ(error));
-        field->setAccessibleDescription(ok ? QString() : ToQ(std::string("誤り: ") + error));
-        if (!ok) messages += std::string(messages.empty() ? "" : "\n") + "✖ " + label + ": " + error;
-        return ok;
-    };
-    bool ok = check(m_release, "放出日", "--release", Text(m_release));
-    // Both parts are read as one ratio; a bad one marks both fields.
-    const bool ratioOk = check(m_ratio137, "放出比率", "--ratio", Text(m_ratio137) + ":" + Text(m_ratio134));
-    m_ratio134->setStyleSheet(m_ratio137->styleSheet());
-    m_ratio134->setAccessibleDescription(m_ratio137->accessibleDescription());
-    ok = ratioOk && ok;
-    ok = check(m_calc, "計算日", "--to", Text(m_calc)) && ok;
-    if (!Text(m_limit).empty()) ok = check(m_limit, "基準値", "--limit", Text(m_limit)) && ok;
-    else check(m_limit, "基準値", "--limit", "1");  // empty: no limit, nothing to mark
-    ok = check(m_tolerance, "比率の許容差", "--tolerance", Text(m_tolerance)) && ok;
-    if (Text(m_limit).empty()) line.options.limit.reset();
-    m_conditionMessage->setText(ToQ(messages));
-    m_conditionMessage->setVisible(!messages.empty());
-    m_model.SetOptions(ok ? std::optional<BatchOptions>(line.options) : std::nullopt);
-}
-
-void CTableWindow::OnPresetChosen(int index)
-{
-    if (index <= 0 || index > g_presetCount) return;
-    const PresetEntry& p = g_presets[index - 1];
-    m_settingConditions = true;
-    m_release->setText(ToQ(tovela::IsoDateText(p.date)));
-    m_ratio137->setText(ToQ(tovela::FieldRealText(p.ratio137)));
-    m_ratio134->setText(ToQ(tovela::FieldRealText(p.ratio134)));
-    m_settingConditions = false;
-    OnConditionsChanged();
-}
-
-void CTableWindow::OnToday()
-{
-    tovela::sys::CalendarDate today;
-    if (!tovela::sys::LocalDate(tovela::sys::CurrentTime(), &today)) return;
-    m_calc->setText(ToQ(tovela::IsoDateText(DateFields{today.year, today.month, today.day, 0, 0, 0})));
-}
-
 void CTableWindow::UpdateStatus()
 {
     std::string s = "行数: " + GroupedCount(static_cast<int64_t>(m_model.Rows())) +
@@ -317,62 +103,6 @@ void CTableWindow::UpdateStatus()
     if (!m_model.TableError().empty()) s += "　✖ " + m_model.TableError();
     else if (!m_conditionMessage->text().isEmpty()) s += "　✖ 計算条件に誤りがあります";
     m_status->setText(ToQ(s));
-}
-
-bool CTableWindow::PasteText(const std::string& text)
-{
-    std::vector<std::string> header;
-    std::vector<std::vector<std::string>> rows;
-    switch (ReadPastedTable(text, &header, &rows)) {
-    case PasteShape::Ok:
-        break;
-    case PasteShape::Empty:
-        AfxMessageBox("貼り付けるデータがありません。", MB_ICONEXCLAMATION);
-        return false;
-    case PasteShape::NeedsHeader:
-        AfxMessageBox("見出し行のない貼り付けは 2 列（測定日、総セシウム量）、3 列（試料、測定日、総セシウム量）、"
-                      "4 列（試料、測定日、137Cs量、134Cs量）のどれかです。\n"
-                      "列の名前を書いた見出し行も含めてコピーしてください。",
-                      MB_ICONEXCLAMATION);
-        return false;
-    }
-    if (m_model.Rows() > 0 && SameColumns(header, m_model.Header())) {
-        m_model.AppendRows(std::move(rows));
-        return true;
-    }
-    if (m_model.Rows() > 0 &&
-        AfxMessageBox("貼り付ける表は今の表と列が違います。今の表を置き換えますか？", MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
-        return false;
-    m_model.SetTable(std::move(header), std::move(rows));
-    m_view->setFocus();
-    return true;
-}
-
-bool CTableWindow::OpenFile(const std::string& path)
-{
-    std::string bytes;
-    TableText table;
-    BatchMessage stop;
-    if (!ReadWholeFile(path, &bytes)) {
-        AfxMessageBox("ファイル「" + path + "」を読めませんでした。", MB_ICONERROR);
-        return false;
-    }
-    if (!ReadTableText(bytes, 0, &table, &stop)) {
-        AfxMessageBox("ファイル「" + path + "」を読めませんでした。\n" + stop.japanese, MB_ICONERROR);
-        return false;
-    }
-    if (table.records.empty()) {
-        AfxMessageBox("ファイル「" + path + "」は空です: 列の名前を書いた見出し行が必要です。", MB_ICONERROR);
-        return false;
-    }
-    if (m_model.Rows() > 0 && AfxMessageBox("今の表を開いたファイルで置き換えますか？", MB_OKCANCEL) != IDOK)
-        return false;
-    std::vector<std::string> header = std::move(table.records.front());
-    table.records.erase(table.records.begin());
-    m_model.SetTable(std::move(header), std::move(table.records));
-    m_folder = tovela::sys::FolderOf(path);
-    m_view->setFocus();
-    return true;
 }
 
 std::string CTableWindow::CopyText() const
@@ -406,13 +136,6 @@ void CTableWindow::OnNew()
     m_model.Clear();
 }
 
-void CTableWindow::OnOpen()
-{
-    CFileDialog dialog(TRUE, "csv", "", 0, "CSV ファイル (*.csv *.txt *.tsv)|*.csv;*.txt;*.tsv|すべてのファイル (*)|*||");
-    dialog.m_initialDir = m_folder.empty() ? QDir::homePath().toStdString() : m_folder;
-    if (dialog.DoModal() == IDOK) OpenFile(dialog.GetPathName());
-}
-
 void CTableWindow::OnAddRow()
 {
     if (m_model.Header().empty()) {
@@ -436,117 +159,4 @@ void CTableWindow::OnDeleteRows()
     if (rows.empty() && m_view->currentIndex().isValid()) rows.insert(m_proxy->mapToSource(m_view->currentIndex()).row());
     // From the bottom, so the rows above keep their numbers.
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) m_model.removeRows(*it, 1);
-}
-
-std::string CTableWindow::ChooseSavePath(const char* ext, const char* filter)
-{
-    CFileDialog dialog(FALSE, ext, DatedFileName("tovela-table", "", ext).c_str(), OFN_OVERWRITEPROMPT, filter);
-    dialog.m_initialDir = m_folder.empty() ? QDir::homePath().toStdString() : m_folder;
-    if (dialog.DoModal() != IDOK) return {};
-    const std::string path = dialog.GetPathName();
-    m_folder = tovela::sys::FolderOf(path);
-    return path;
-}
-
-bool CTableWindow::SaveFile(const std::string& path, std::string_view bytes)
-{
-    if (!bytes.empty() && tovela::sys::WriteFileAtomically(path, bytes)) return true;
-    AfxMessageBox(SaveFailedText(path), MB_ICONERROR);
-    return false;
-}
-
-void CTableWindow::OnSaveCsv()
-{
-    const std::string path = ChooseSavePath("csv", "CSV ファイル (*.csv)|*.csv||");
-    if (!path.empty()) SaveFile(path, m_model.FormatCsv());
-}
-
-std::string CTableWindow::ConditionsText() const
-{
-    std::string s = "放出日: " + Text(m_release) + "　放出比率（137Cs：134Cs）: " + Text(m_ratio137) + "：" +
-                    Text(m_ratio134) + "　計算日: " + Text(m_calc);
-    s += "　基準値: " + (Text(m_limit).empty() ? std::string("なし") : Text(m_limit) + " Bq");
-    s += "　比率の許容差: " + Text(m_tolerance) + "%";
-    return s;
-}
-
-void CTableWindow::OnSavePdf()
-{
-    std::vector<int> rows;
-    for (int r = 0; r < m_proxy->rowCount(); ++r) rows.push_back(m_proxy->mapToSource(m_proxy->index(r, 0)).row());
-    const std::string path = ChooseSavePath("pdf", "PDF ファイル (*.pdf)|*.pdf||");
-    if (!path.empty()) SaveFile(path, FormatTablePdf(m_model, rows, ConditionsText(), MadeAtText()));
-}
-
-void CTableWindow::dragEnterEvent(QDragEnterEvent* e)
-{
-    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
-}
-
-void CTableWindow::dropEvent(QDropEvent* e)
-{
-    const QList<QUrl> urls = e->mimeData()->urls();
-    if (urls.isEmpty() || !urls.front().isLocalFile()) return;
-    e->acceptProposedAction();
-    OpenFile(urls.front().toLocalFile().toStdString());
-}
-
-bool CTableWindow::KeepTable()
-{
-    if (g_workFolder.empty()) return false;
-    const std::string path = g_workFolder + kTableFileName;
-    const std::string bytes = m_model.FormatInputCsv();
-    if (bytes.empty()) {
-        // An emptied table is kept empty: the old one must not come back.
-        std::remove(path.c_str());
-        return true;
-    }
-    if (bytes.size() > kMaxKeptTableBytes) return false;
-    if (tovela::sys::WriteFileAtomically(path, bytes)) return true;
-    AfxMessageBox("表を「" + path + "」に保存できませんでした。", MB_ICONERROR);
-    return false;
-}
-
-void CTableWindow::RestoreTable()
-{
-    const std::string path = FindReadableFile(g_programFolder, kTableFileName, false);
-    if (path.empty()) return;
-    std::string bytes;
-    TableText table;
-    BatchMessage stop;
-    if (!ReadWholeFile(path, &bytes) || !ReadTableText(bytes, ',', &table, &stop) || table.records.empty()) return;
-    std::vector<std::string> header = std::move(table.records.front());
-    table.records.erase(table.records.begin());
-    m_model.SetTable(std::move(header), std::move(table.records));
-}
-
-namespace {
-
-std::string TooLargeText()
-{
-    return "表が 64 MiB を超えているため、次回のために残すことができません。"
-           "必要なら「CSVで保存」で保存してください。";
-}
-
-} // namespace
-
-void CTableWindow::closeEvent(QCloseEvent* e)
-{
-    if (m_model.FormatInputCsv().size() > kMaxKeptTableBytes) {
-        if (AfxMessageBox(TooLargeText() + "\nこのまま閉じますか？", MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) {
-            e->ignore();
-            return;
-        }
-    } else {
-        KeepTable();
-    }
-    e->accept();
-}
-
-void CTableWindow::CloseForExit()
-{
-    if (!isVisible() && !m_restored) return;
-    if (m_model.FormatInputCsv().size() > kMaxKeptTableBytes) AfxMessageBox(TooLargeText(), MB_ICONEXCLAMATION);
-    else KeepTable();
-    hide();
 }

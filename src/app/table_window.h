@@ -105,3 +105,6 @@ private:
     bool m_settingConditions = true;  // until the window is built
     std::string m_folder;  // where the last file was opened or saved
 };
+
+// A table file read whole, refused beyond what the window would hold.
+bool ReadWholeFile(const std::string& path, std::string* bytes);

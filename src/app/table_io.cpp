@@ -1,0 +1,160 @@
+// The 一括計算 window's table in and out: paste, open, drop, and the saved
+// CSV and PDF.
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QUrl>
+#include <fstream>
+
+#include "app/export_commands.h"
+#include "app/table_report.h"
+#include "app/table_window.h"
+#include "batch/columns.h"
+#include "batch/table_text.h"
+#include "platform/system/system.h"
+#include "platform/ui/file_dialog.h"
+#include "platform/ui/qt_text.h"
+
+using namespace tovela::batch;
+
+namespace {
+
+// A table read whole from a file is refused beyond this: the window holds
+// every cell, so memory stays bounded by what the user chose to open.
+constexpr size_t kMaxOpenBytes = size_t{512} << 20;
+
+// The columns two headers name, in order: equal when they read alike.
+bool SameColumns(const std::vector<std::string>& a, const std::vector<std::string>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const InputColumn ca = FindInputColumn(a[i]);
+        if (ca != FindInputColumn(b[i]) || (ca == InputColumn::Count && a[i] != b[i])) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool ReadWholeFile(const std::string& path, std::string* bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<uint64_t>(size) > kMaxOpenBytes) return false;
+    in.seekg(0);
+    bytes->assign(static_cast<size_t>(size), '\0');
+    return static_cast<bool>(in.read(bytes->data(), size)) || size == 0;
+}
+
+
+bool CTableWindow::PasteText(const std::string& text)
+{
+    std::vector<std::string> header;
+    std::vector<std::vector<std::string>> rows;
+    switch (ReadPastedTable(text, &header, &rows)) {
+    case PasteShape::Ok:
+        break;
+    case PasteShape::Empty:
+        AfxMessageBox("貼り付けるデータがありません。", MB_ICONEXCLAMATION);
+        return false;
+    case PasteShape::NeedsHeader:
+        AfxMessageBox("見出し行のない貼り付けは 2 列（測定日、総セシウム量）、3 列（試料、測定日、総セシウム量）、"
+                      "4 列（試料、測定日、137Cs量、134Cs量）のどれかです。\n"
+                      "列の名前を書いた見出し行も含めてコピーしてください。",
+                      MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (m_model.Rows() > 0 && SameColumns(header, m_model.Header())) {
+        m_model.AppendRows(std::move(rows));
+        return true;
+    }
+    if (m_model.Rows() > 0 &&
+        AfxMessageBox("貼り付ける表は今の表と列が違います。今の表を置き換えますか？", MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
+        return false;
+    m_model.SetTable(std::move(header), std::move(rows));
+    m_view->setFocus();
+    return true;
+}
+
+bool CTableWindow::OpenFile(const std::string& path)
+{
+    std::string bytes;
+    TableText table;
+    BatchMessage stop;
+    if (!ReadWholeFile(path, &bytes)) {
+        AfxMessageBox("ファイル「" + path + "」を読めませんでした。", MB_ICONERROR);
+        return false;
+    }
+    if (!ReadTableText(bytes, 0, &table, &stop)) {
+        AfxMessageBox("ファイル「" + path + "」を読めませんでした。\n" + stop.japanese, MB_ICONERROR);
+        return false;
+    }
+    if (table.records.empty()) {
+        AfxMessageBox("ファイル「" + path + "」は空です: 列の名前を書いた見出し行が必要です。", MB_ICONERROR);
+        return false;
+    }
+    if (m_model.Rows() > 0 && AfxMessageBox("今の表を開いたファイルで置き換えますか？", MB_OKCANCEL) != IDOK)
+        return false;
+    std::vector<std::string> header = std::move(table.records.front());
+    table.records.erase(table.records.begin());
+    m_model.SetTable(std::move(header), std::move(table.records));
+    m_folder = tovela::sys::FolderOf(path);
+    m_view->setFocus();
+    return true;
+}
+
+void CTableWindow::OnOpen()
+{
+    CFileDialog dialog(TRUE, "csv", "", 0, "CSV ファイル (*.csv *.txt *.tsv)|*.csv;*.txt;*.tsv|すべてのファイル (*)|*||");
+    dialog.m_initialDir = m_folder.empty() ? QDir::homePath().toStdString() : m_folder;
+    if (dialog.DoModal() == IDOK) OpenFile(dialog.GetPathName());
+}
+
+std::string CTableWindow::ChooseSavePath(const char* ext, const char* filter)
+{
+    CFileDialog dialog(FALSE, ext, DatedFileName("tovela-table", "", ext).c_str(), OFN_OVERWRITEPROMPT, filter);
+    dialog.m_initialDir = m_folder.empty() ? QDir::homePath().toStdString() : m_folder;
+    if (dialog.DoModal() != IDOK) return {};
+    const std::string path = dialog.GetPathName();
+    m_folder = tovela::sys::FolderOf(path);
+    return path;
+}
+
+bool CTableWindow::SaveFile(const std::string& path, std::string_view bytes)
+{
+    if (!bytes.empty() && tovela::sys::WriteFileAtomically(path, bytes)) return true;
+    AfxMessageBox(SaveFailedText(path), MB_ICONERROR);
+    return false;
+}
+
+void CTableWindow::OnSaveCsv()
+{
+    const std::string path = ChooseSavePath("csv", "CSV ファイル (*.csv)|*.csv||");
+    if (!path.empty()) SaveFile(path, m_model.FormatCsv());
+}
+
+void CTableWindow::OnSavePdf()
+{
+    std::vector<int> rows;
+    for (int r = 0; r < m_proxy->rowCount(); ++r) rows.push_back(m_proxy->mapToSource(m_proxy->index(r, 0)).row());
+    const std::string path = ChooseSavePath("pdf", "PDF ファイル (*.pdf)|*.pdf||");
+    if (!path.empty()) SaveFile(path, FormatTablePdf(m_model, rows, ConditionsText(), MadeAtText()));
+}
+
+void CTableWindow::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void CTableWindow::dropEvent(QDropEvent* e)
+{
+    const QList<QUrl> urls = e->mimeData()->urls();
+    if (urls.isEmpty() || !urls.front().isLocalFile()) return;
+    e->acceptProposedAction();
+    OpenFile(urls.front().toLocalFile().toStdString());
+}
