@@ -121,6 +121,8 @@ void CTableWindow::OpenWith(const TableConditions& c)
     if (!m_restored) {
         m_restored = true;
         RestoreTable();
+        // The conditions the kept table was worked with come back with it.
+        if (!m_model.Header().empty()) RestoreConditions();
     }
     show();
     raise();

@@ -7,7 +7,9 @@
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QUrl>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 #include "app/export_commands.h"
 #include "app/table_report.h"
@@ -39,18 +41,26 @@ bool SameColumns(const std::vector<std::string>& a, const std::vector<std::strin
 
 } // namespace
 
-bool ReadWholeFile(const std::string& path, std::string* bytes)
+bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* why)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || static_cast<uint64_t>(size) > kMaxOpenBytes) return false;
-    in.seekg(0);
-    bytes->assign(static_cast<size_t>(size), '\0');
-    return static_cast<bool>(in.read(bytes->data(), size)) || size == 0;
+    // A pipe or a device would never end (or never begin): refused before
+    // it is opened for reading, by the reader every file of the program uses.
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (why) *why = "通常のファイルではありません。";
+        return false;
+    }
+    if (!tovela::sys::ReadRegularFile(path, kMaxOpenBytes + 1, bytes)) {
+        if (why) *why = std::strerror(errno);
+        return false;
+    }
+    if (bytes->size() > kMaxOpenBytes) {
+        if (why) *why = "512 MiB を超えるファイルは開けません。";
+        bytes->clear();
+        return false;
+    }
+    return true;
 }
-
 
 bool CTableWindow::PasteText(const std::string& text)
 {
@@ -86,8 +96,9 @@ bool CTableWindow::OpenFile(const std::string& path)
     std::string bytes;
     TableText table;
     BatchMessage stop;
-    if (!ReadWholeFile(path, &bytes)) {
-        AfxMessageBox("ファイル「" + path + "」を読めませんでした。", MB_ICONERROR);
+    std::string why;
+    if (!ReadWholeFile(path, &bytes, &why)) {
+        AfxMessageBox("ファイル「" + path + "」を読めませんでした。\n" + why, MB_ICONERROR);
         return false;
     }
     if (!ReadTableText(bytes, 0, &table, &stop)) {
@@ -134,12 +145,14 @@ bool CTableWindow::SaveFile(const std::string& path, std::string_view bytes)
 
 void CTableWindow::OnSaveCsv()
 {
+    CommitEdit();
     const std::string path = ChooseSavePath("csv", "CSV ファイル (*.csv)|*.csv||");
     if (!path.empty()) SaveFile(path, m_model.FormatCsv());
 }
 
 void CTableWindow::OnSavePdf()
 {
+    CommitEdit();
     std::vector<int> rows;
     for (int r = 0; r < m_proxy->rowCount(); ++r) rows.push_back(m_proxy->mapToSource(m_proxy->index(r, 0)).row());
     const std::string path = ChooseSavePath("pdf", "PDF ファイル (*.pdf)|*.pdf||");

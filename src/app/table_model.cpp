@@ -251,6 +251,9 @@ std::string CTableModel::FormatInputCsv() const
 {
     std::string out;
     if (m_header.empty()) return out;
+    // The byte-order mark fixes the reading as UTF-8: cells with stray bytes
+    // come back as they went, where guessing the encoding could refuse them.
+    out = "\xEF\xBB\xBF";
     AppendCsvLine(&out, m_header, ',', "\n");
     for (const auto& r : m_cells) AppendCsvLine(&out, r, ',', "\n");
     return out;

@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaProperty>
+#include <QPointer>
+#include <QStyledItemDelegate>
 #include <QSortFilterProxyModel>
 #include <QStatusBar>
 #include <QTableView>
@@ -21,6 +24,35 @@
 
 using namespace tovela::batch;
 
+// Knows the editor of the cell being edited, so that a save, a close or the
+// process's end takes what was typed into it.
+class CTableCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        m_editor = editor;
+        m_index = index;
+        return editor;
+    }
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (editor == m_editor) m_editor = nullptr;
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+    QWidget* OpenEditor() const { return m_index.isValid() ? m_editor.data() : nullptr; }
+    const QPersistentModelIndex& EditedIndex() const { return m_index; }
+    void CloseOpenEditor()
+    {
+        if (QWidget* editor = OpenEditor()) emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+
+private:
+    mutable QPointer<QWidget> m_editor;
+    mutable QPersistentModelIndex m_index;
+};
+
 CTableWindow::CTableWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
 {
     setWindowTitle(QStringLiteral("一括計算 - Tovela"));
@@ -33,6 +65,8 @@ CTableWindow::CTableWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
     m_proxy->setSortRole(CTableModel::kSortRole);
     m_view = new QTableView(central);
     m_view->setModel(m_proxy);
+    m_delegate = new CTableCellDelegate(m_view);
+    m_view->setItemDelegate(m_delegate);
     m_view->setSortingEnabled(true);
     m_view->sortByColumn(-1, Qt::AscendingOrder);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -48,9 +82,9 @@ CTableWindow::CTableWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
     BuildMenus();
     resize(960, 600);
     m_settingConditions = false;
-    connect(&m_model, &QAbstractItemModel::dataChanged, this, [this] { UpdateStatus(); });
+    connect(&m_model, &QAbstractItemModel::dataChanged, this, [this] { OnTableChanged(); });
     connect(&m_model, &QAbstractItemModel::modelReset, this, [this, columns = -1]() mutable {
-        UpdateStatus();
+        OnTableChanged();
         // Widths the user set stay while only the conditions change. Qt
         // measures at most a thousand rows, whatever the table's length.
         // Queued: the view takes the proxy's reset after this.
@@ -58,8 +92,8 @@ CTableWindow::CTableWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
             QMetaObject::invokeMethod(m_view, &QTableView::resizeColumnsToContents, Qt::QueuedConnection);
         columns = m_model.columnCount();
     });
-    connect(&m_model, &QAbstractItemModel::rowsInserted, this, [this] { UpdateStatus(); });
-    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateStatus(); });
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this, [this] { OnTableChanged(); });
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this, [this] { OnTableChanged(); });
     UpdateStatus();
 }
 
@@ -95,6 +129,29 @@ void CTableWindow::BuildMenus()
     connect(all, &QAction::triggered, m_view, &QAbstractItemView::selectAll);
 }
 
+void CTableWindow::OnTableChanged()
+{
+    // Another table than the one the user let go unkept.
+    m_tooLargeAccepted = false;
+    UpdateStatus();
+}
+
+void CTableWindow::CommitEdit(bool quiet)
+{
+    QWidget* editor = m_delegate->OpenEditor();
+    if (!editor) return;
+    if (!quiet) {
+        m_delegate->setModelData(editor, m_proxy, m_delegate->EditedIndex());
+        m_delegate->CloseOpenEditor();
+        return;
+    }
+    // The text as the delegate would take it, straight into the table.
+    const QByteArray property = editor->metaObject()->userProperty().name();
+    const QModelIndex cell = m_proxy->mapToSource(m_delegate->EditedIndex());
+    const QSignalBlocker unheard(&m_model);
+    m_model.setData(cell, editor->property(property.constData()), Qt::EditRole);
+}
+
 void CTableWindow::UpdateStatus()
 {
     std::string s = "行数: " + GroupedCount(static_cast<int64_t>(m_model.Rows())) +
@@ -125,7 +182,11 @@ std::string CTableWindow::CopyText() const
     return m_model.FormatTsv(rows, columns);
 }
 
-void CTableWindow::OnCopy() { QApplication::clipboard()->setText(ToQ(CopyText())); }
+void CTableWindow::OnCopy()
+{
+    CommitEdit();
+    QApplication::clipboard()->setText(ToQ(CopyText()));
+}
 
 void CTableWindow::OnPaste() { PasteText(QApplication::clipboard()->text().toStdString()); }
 

@@ -29,6 +29,9 @@ public:
     void OnPaint() override;
     HICON OnQueryDragIcon();
     void OnDestroy() override;
+    // Every way of closing (Esc, the close button, Alt+F4) asks the table
+    // window first, whose table may be too large to keep.
+    void OnCancel() override;
     void OnDropFiles(HDROP drop) override;
     void OnBnClickedDebug();
     void OnBnClickedCalc();
