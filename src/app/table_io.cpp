@@ -4,7 +4,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QUrl>
 #include <cerrno>
@@ -13,6 +12,7 @@
 
 #include "app/export_commands.h"
 #include "app/table_report.h"
+#include "app/table_sort.h"
 #include "app/table_window.h"
 #include "batch/columns.h"
 #include "batch/table_text.h"
@@ -147,14 +147,13 @@ void CTableWindow::OnSaveCsv()
 {
     CommitEdit();
     const std::string path = ChooseSavePath("csv", "CSV ファイル (*.csv)|*.csv||");
-    if (!path.empty()) SaveFile(path, m_model.FormatCsv());
+    if (!path.empty()) SaveFile(path, m_model.FormatCsv(m_proxy->ShownRows()));
 }
 
 void CTableWindow::OnSavePdf()
 {
     CommitEdit();
-    std::vector<int> rows;
-    for (int r = 0; r < m_proxy->rowCount(); ++r) rows.push_back(m_proxy->mapToSource(m_proxy->index(r, 0)).row());
+    const std::vector<int> rows = m_proxy->ShownRows();
     const std::string path = ChooseSavePath("pdf", "PDF ファイル (*.pdf)|*.pdf||");
     if (!path.empty()) SaveFile(path, FormatTablePdf(m_model, rows, ConditionsText(), MadeAtText()));
 }

@@ -11,12 +11,13 @@
 #include <QMetaProperty>
 #include <QPointer>
 #include <QStyledItemDelegate>
-#include <QSortFilterProxyModel>
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <set>
+#include <vector>
 
+#include "app/table_sort.h"
 #include "batch/columns.h"
 #include "batch/messages.h"
 #include "platform/ui/dialog.h"
@@ -60,9 +61,8 @@ CTableWindow::CTableWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->addWidget(BuildConditions());
-    m_proxy = new QSortFilterProxyModel(this);
+    m_proxy = new CTableSortProxy(this);
     m_proxy->setSourceModel(&m_model);
-    m_proxy->setSortRole(CTableModel::kSortRole);
     m_view = new QTableView(central);
     m_view->setModel(m_proxy);
     m_delegate = new CTableCellDelegate(m_view);
@@ -164,21 +164,26 @@ void CTableWindow::UpdateStatus()
 
 std::string CTableWindow::CopyText() const
 {
-    std::vector<int> rows, columns;
-    const QModelIndexList selected = m_view->selectionModel() ? m_view->selectionModel()->selectedIndexes() : QModelIndexList();
-    if (selected.isEmpty()) {
-        for (int r = 0; r < m_proxy->rowCount(); ++r) rows.push_back(m_proxy->mapToSource(m_proxy->index(r, 0)).row());
-        for (int c = 0; c < m_model.columnCount(); ++c) columns.push_back(c);
-    } else {
-        // The selection's rows in the order shown, and its columns.
-        std::set<int> viewRows, cols;
-        for (const QModelIndex& i : selected) {
-            viewRows.insert(i.row());
-            cols.insert(i.column());
-        }
-        for (int r : viewRows) rows.push_back(m_proxy->mapToSource(m_proxy->index(r, 0)).row());
-        columns.assign(cols.begin(), cols.end());
+    const QItemSelection selection = m_view->selectionModel() ? m_view->selectionModel()->selection() : QItemSelection();
+    if (selection.isEmpty()) {
+        std::vector<int> columns(static_cast<size_t>(m_model.columnCount()));
+        for (size_t c = 0; c < columns.size(); ++c) columns[c] = static_cast<int>(c);
+        return m_model.FormatTsv(m_proxy->ShownRows(), columns);
     }
+    // The selection's rows in the order shown, and its columns, read from
+    // its ranges: Ctrl+A over 100,000 rows is one range, not a million cells.
+    std::vector<char> rowPicked(static_cast<size_t>(m_proxy->rowCount()));
+    std::vector<char> columnPicked(static_cast<size_t>(m_proxy->columnCount()));
+    for (const QItemSelectionRange& range : selection) {
+        for (int r = range.top(); r <= range.bottom(); ++r) rowPicked[static_cast<size_t>(r)] = 1;
+        for (int c = range.left(); c <= range.right(); ++c) columnPicked[static_cast<size_t>(c)] = 1;
+    }
+    std::vector<int> rows, columns;
+    const std::vector<int> shown = m_proxy->ShownRows();
+    for (size_t r = 0; r < rowPicked.size(); ++r)
+        if (rowPicked[r]) rows.push_back(shown[r]);
+    for (size_t c = 0; c < columnPicked.size(); ++c)
+        if (columnPicked[c]) columns.push_back(static_cast<int>(c));
     return m_model.FormatTsv(rows, columns);
 }
 

@@ -14,7 +14,7 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QSortFilterProxyModel;
+class CTableSortProxy;
 class QTableView;
 class CTableCellDelegate;
 
@@ -66,7 +66,6 @@ public:
     CTableModel& Model() { return m_model; }
     QTableView* View() const { return m_view; }
     QLineEdit* ConditionField(int i) const;  // release, ratio137, ratio134, calc, limit, tolerance
-    QComboBox* PresetCombo() const { return m_preset; }
     QLabel* StatusLabel() const { return m_status; }
     QLabel* ConditionMessage() const { return m_conditionMessage; }
 
@@ -108,7 +107,7 @@ private:
     std::string ConditionsText() const;
 
     CTableModel m_model;
-    QSortFilterProxyModel* m_proxy = nullptr;
+    CTableSortProxy* m_proxy = nullptr;
     QTableView* m_view = nullptr;
     CTableCellDelegate* m_delegate = nullptr;
     QLineEdit* m_release = nullptr;
