@@ -6,12 +6,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 
 #include "app/table_window.h"
 #include "batch/options.h"
 #include "calc/text_rules.h"
 #include "platform/system/system.h"
 #include "platform/ui/qt_text.h"
+#include "platform/ui/widgets.h"
 #include "store/preset_list.h"
 
 using namespace tovela::batch;
@@ -50,6 +52,7 @@ QWidget* CTableWindow::BuildConditions()
         e->setAccessibleName(QString::fromUtf8(name));
         e->setMaximumWidth(width);
         connect(e, &QLineEdit::textChanged, this, [this] { OnConditionsChanged(); });
+        e->installEventFilter(this);
         return e;
     };
     const auto label = [&](const char* text, QWidget* buddy) {
@@ -81,7 +84,7 @@ QWidget* CTableWindow::BuildConditions()
     ratio->addWidget(new QLabel(QStringLiteral("："), box));
     ratio->addWidget(m_ratio134);
     grid->addLayout(ratio, 0, 3);
-    grid->addWidget(label("プリセット(&E):", m_preset), 0, 4);
+    grid->addWidget(label("プリセット(&P):", m_preset), 0, 4);
     grid->addWidget(m_preset, 0, 5);
     grid->addWidget(label("計算日(&D):", m_calc), 1, 0);
     grid->addWidget(m_calc, 1, 1);
@@ -98,6 +101,7 @@ QWidget* CTableWindow::BuildConditions()
     m_conditionMessage->setAccessibleName(QStringLiteral("条件の誤り"));
     m_conditionMessage->setStyleSheet(QStringLiteral("color: #b00000;"));
     m_conditionMessage->setWordWrap(true);
+    MakeReadableStatic(m_conditionMessage);
     grid->addWidget(m_conditionMessage, 2, 0, 1, 7);
     return box;
 }
@@ -127,6 +131,8 @@ void CTableWindow::OpenWith(const TableConditions& c)
     show();
     raise();
     activateWindow();
+    // A paste goes where the user means it: into the table.
+    m_view->setFocus();
 }
 
 void CTableWindow::OnConditionsChanged()
@@ -156,7 +162,9 @@ void CTableWindow::OnConditionsChanged()
     else check(m_limit, "基準値", "--limit", "1");  // empty: no limit, nothing to mark
     ok = check(m_tolerance, "比率の許容差", "--tolerance", Text(m_tolerance)) && ok;
     if (Text(m_limit).empty()) line.options.limit.reset();
+    const QString old = m_conditionMessage->text();
     m_conditionMessage->setText(ToQ(messages));
+    StaticTextChanged(m_conditionMessage, old, false);
     m_conditionMessage->setVisible(!messages.empty());
     m_model.SetOptions(ok ? std::optional<BatchOptions>(line.options) : std::nullopt);
 }

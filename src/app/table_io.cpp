@@ -1,6 +1,9 @@
 // The 一括計算 window's table in and out: paste, open, drop, and the saved
 // CSV and PDF.
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QKeyEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -15,6 +18,7 @@
 #include "app/table_sort.h"
 #include "app/table_window.h"
 #include "batch/columns.h"
+#include "batch/messages.h"
 #include "batch/table_text.h"
 #include "platform/system/system.h"
 #include "platform/ui/file_dialog.h"
@@ -79,15 +83,37 @@ bool CTableWindow::PasteText(const std::string& text)
                       MB_ICONEXCLAMATION);
         return false;
     }
+    const std::string count = GroupedCount(static_cast<int64_t>(rows.size()));
     if (m_model.Rows() > 0 && SameColumns(header, m_model.Header())) {
-        m_model.AppendRows(std::move(rows));
-        return true;
-    }
-    if (m_model.Rows() > 0 &&
-        AfxMessageBox("貼り付ける表は今の表と列が違います。今の表を置き換えますか？", MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
+        const int answer = AfxMessageBox("表にはすでに行があります。貼り付ける " + count +
+                                             " 行で今の表を置き換えますか、今の表の後に追加しますか？",
+                                         "置き換え", "追加");
+        if (answer != IDYES && answer != IDNO) return false;
+        if (answer == IDNO) {
+            m_model.AppendRows(std::move(rows));
+            Tell(count + " 行を追加しました");
+            return true;
+        }
+    } else if (m_model.Rows() > 0 &&
+               AfxMessageBox("貼り付ける表は今の表と列が違います。今の表を置き換えますか？", MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) {
         return false;
+    }
     m_model.SetTable(std::move(header), std::move(rows));
     m_view->setFocus();
+    Tell(count + " 行を貼り付けました");
+    return true;
+}
+
+bool CTableWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool key = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+    if (!key || !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) return QMainWindow::eventFilter(watched, event);
+    // A range of a spreadsheet, not a value: one line with its line end is a value.
+    QString text = QApplication::clipboard()->text();
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) text.chop(1);
+    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) return QMainWindow::eventFilter(watched, event);
+    event->accept();
+    if (event->type() == QEvent::KeyPress) OnPaste();
     return true;
 }
 
@@ -113,9 +139,11 @@ bool CTableWindow::OpenFile(const std::string& path)
         return false;
     std::vector<std::string> header = std::move(table.records.front());
     table.records.erase(table.records.begin());
+    const std::string count = GroupedCount(static_cast<int64_t>(table.records.size()));
     m_model.SetTable(std::move(header), std::move(table.records));
     m_folder = tovela::sys::FolderOf(path);
     m_view->setFocus();
+    Tell(count + " 行を読み込みました");
     return true;
 }
 

@@ -22,6 +22,7 @@
 #include "batch/messages.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/qt_text.h"
+#include "platform/ui/widgets.h"
 
 using namespace tovela::batch;
 
@@ -74,10 +75,14 @@ CTableWindow::CTableWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
     m_view->horizontalHeader()->setDefaultSectionSize(110);
     m_view->setWordWrap(false);
+    // Tab and Shift+Tab leave the table, as in a spreadsheet's dialogs; the
+    // arrows move between cells.
+    m_view->setTabKeyNavigation(false);
     layout->addWidget(m_view, 1);
     setCentralWidget(central);
     m_status = new QLabel(this);
     m_status->setAccessibleName(QStringLiteral("状態"));
+    MakeReadableStatic(m_status);
     statusBar()->addWidget(m_status, 1);
     BuildMenus();
     resize(960, 600);
@@ -120,10 +125,10 @@ void CTableWindow::BuildMenus()
     add(edit, "コピー(&C)", QKeySequence::Copy, &CTableWindow::OnCopy);
     add(edit, "貼り付け(&P)", QKeySequence::Paste, &CTableWindow::OnPaste);
     edit->addSeparator();
-    // Keys an edit field leaves alone (Ctrl+Insert is its copy, Ctrl+Delete
-    // deletes a word); deleting rows has its mnemonic only.
+    // Ctrl+I: a key an edit field leaves alone.
     add(edit, "行を追加(&A)", QKeySequence(Qt::CTRL | Qt::Key_I), &CTableWindow::OnAddRow);
-    add(edit, "行を削除(&D)", QKeySequence(), &CTableWindow::OnDeleteRows);
+    // Ctrl+Delete: a field being edited takes it first (it deletes a word).
+    add(edit, "行を削除(&D)", QKeySequence(Qt::CTRL | Qt::Key_Delete), &CTableWindow::OnDeleteRows);
     QAction* all = edit->addAction(QStringLiteral("すべて選択(&L)"));
     all->setShortcut(QKeySequence::SelectAll);
     connect(all, &QAction::triggered, m_view, &QAbstractItemView::selectAll);
@@ -131,8 +136,10 @@ void CTableWindow::BuildMenus()
 
 void CTableWindow::OnTableChanged()
 {
-    // Another table than the one the user let go unkept.
+    // Another table than the one the user let go unkept, and than the one
+    // the last note spoke of.
     m_tooLargeAccepted = false;
+    m_note.clear();
     UpdateStatus();
 }
 
@@ -152,14 +159,23 @@ void CTableWindow::CommitEdit(bool quiet)
     m_model.setData(cell, editor->property(property.constData()), Qt::EditRole);
 }
 
-void CTableWindow::UpdateStatus()
+void CTableWindow::Tell(const std::string& note)
 {
-    std::string s = "行数: " + GroupedCount(static_cast<int64_t>(m_model.Rows())) +
+    m_note = note;
+    UpdateStatus(true);
+}
+
+void CTableWindow::UpdateStatus(bool speak)
+{
+    std::string s = m_note.empty() ? std::string() : m_note + "　";
+    s += "行数: " + GroupedCount(static_cast<int64_t>(m_model.Rows())) +
                     "　エラーのある行: " + GroupedCount(m_model.ErrorRows()) +
                     "　比率が不一致の行: " + GroupedCount(m_model.DisagreeRows());
     if (!m_model.TableError().empty()) s += "　✖ " + m_model.TableError();
     else if (!m_conditionMessage->text().isEmpty()) s += "　✖ 計算条件に誤りがあります";
+    const QString old = m_status->text();
     m_status->setText(ToQ(s));
+    StaticTextChanged(m_status, old, speak);
 }
 
 std::string CTableWindow::CopyText() const
@@ -200,6 +216,7 @@ void CTableWindow::OnNew()
     if (m_model.Rows() == 0 && m_model.Header().empty()) return;
     if (AfxMessageBox("表を空にしますか？ 表の内容は失われます。", MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) return;
     m_model.Clear();
+    Tell("表を空にしました");
 }
 
 void CTableWindow::OnAddRow()

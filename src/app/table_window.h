@@ -90,7 +90,12 @@ private:
     // Reads the conditions into options; marks each bad field.
     void OnConditionsChanged();
     void OnPresetChosen(int index);
-    void UpdateStatus();
+    // The counts on the status line, after the note of the last paste, open
+    // or 新規; `speak`: spoken wherever the focus is.
+    void UpdateStatus(bool speak = false);
+    void Tell(const std::string& note);
+    // A clipboard of several lines pasted in a condition field goes to the table.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void OnTableChanged();
     // Writes the input table beside the settings; false when too large or
     // the write failed (the user was told).
@@ -120,7 +125,8 @@ private:
     QLabel* m_conditionMessage = nullptr;
     QLabel* m_status = nullptr;
     bool m_restored = false;
-    bool m_tooLargeAccepted = false;  // the user chose to close without keeping this table
+    bool m_tooLargeAccepted = false;
+    std::string m_note;  // what the last paste, open or 新規 did  // the user chose to close without keeping this table
     bool m_settingConditions = true;  // until the window is built
     std::string m_folder;  // where the last file was opened or saved
 };
