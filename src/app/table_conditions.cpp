@@ -98,10 +98,10 @@ QWidget* CTableWindow::BuildConditions()
     grid->addLayout(tol, 1, 5);
     grid->setColumnStretch(6, 1);
     m_conditionMessage = new QLabel(box);
+    MakeReadableStatic(m_conditionMessage);
     m_conditionMessage->setAccessibleName(QStringLiteral("条件の誤り"));
     m_conditionMessage->setStyleSheet(QStringLiteral("color: #b00000;"));
     m_conditionMessage->setWordWrap(true);
-    MakeReadableStatic(m_conditionMessage);
     grid->addWidget(m_conditionMessage, 2, 0, 1, 7);
     return box;
 }

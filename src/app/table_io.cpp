@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -110,10 +111,16 @@ bool CTableWindow::eventFilter(QObject* watched, QEvent* event)
     if (!key || !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) return QMainWindow::eventFilter(watched, event);
     // A range of a spreadsheet, not a value: one line with its line end is a value.
     QString text = QApplication::clipboard()->text();
+    const qsizetype length = text.size();
     while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) text.chop(1);
-    if (!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'))) return QMainWindow::eventFilter(watched, event);
+    const bool lines = text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (!lines && (text.size() == length || !field)) return QMainWindow::eventFilter(watched, event);
     event->accept();
-    if (event->type() == QEvent::KeyPress) OnPaste();
+    if (event->type() != QEvent::KeyPress) return true;
+    // One spreadsheet cell comes with its line end, which is no part of the value.
+    if (lines) OnPaste();
+    else field->insert(text);
     return true;
 }
 

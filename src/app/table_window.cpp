@@ -81,8 +81,8 @@ CTableWindow::CTableWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
     layout->addWidget(m_view, 1);
     setCentralWidget(central);
     m_status = new QLabel(this);
-    m_status->setAccessibleName(QStringLiteral("状態"));
     MakeReadableStatic(m_status);
+    m_status->setAccessibleName(QStringLiteral("状態"));
     statusBar()->addWidget(m_status, 1);
     BuildMenus();
     resize(960, 600);
