@@ -163,26 +163,14 @@ void CTableWindow::OnOpen()
 
 std::string CTableWindow::ChooseSavePath(const char* ext, const char* filter)
 {
-    CFileDialog dialog(FALSE, ext, DatedFileName("tovela-table", "", ext).c_str(), OFN_OVERWRITEPROMPT, filter);
-    dialog.m_initialDir = m_folder.empty() ? QDir::homePath().toStdString() : m_folder;
-    if (dialog.DoModal() != IDOK) return {};
-    const std::string path = dialog.GetPathName();
-    m_folder = tovela::sys::FolderOf(path);
-    return path;
-}
-
-bool CTableWindow::SaveFile(const std::string& path, std::string_view bytes)
-{
-    if (!bytes.empty() && tovela::sys::WriteFileAtomically(path, bytes)) return true;
-    AfxMessageBox(SaveFailedText(path), MB_ICONERROR);
-    return false;
+    return ChooseExportPath(DatedFileName("tovela-table", "", ext), ext, filter, &m_exportFolder);
 }
 
 void CTableWindow::OnSaveCsv()
 {
     CommitEdit();
     const std::string path = ChooseSavePath("csv", "CSV ファイル (*.csv)|*.csv||");
-    if (!path.empty()) SaveFile(path, m_model.FormatCsv(m_proxy->ShownRows()));
+    if (!path.empty()) SaveExportBytes(path, m_model.FormatCsv(m_proxy->ShownRows()));
 }
 
 void CTableWindow::OnSavePdf()
@@ -190,7 +178,7 @@ void CTableWindow::OnSavePdf()
     CommitEdit();
     const std::vector<int> rows = m_proxy->ShownRows();
     const std::string path = ChooseSavePath("pdf", "PDF ファイル (*.pdf)|*.pdf||");
-    if (!path.empty()) SaveFile(path, FormatTablePdf(m_model, rows, ConditionsText(), MadeAtText()));
+    if (!path.empty()) SaveExportBytes(path, FormatTablePdf(m_model, rows, ConditionsText(), MadeAtText()));
 }
 
 void CTableWindow::dragEnterEvent(QDragEnterEvent* e)

@@ -108,7 +108,6 @@ private:
     // read from the editor without any widget or view hearing of it.
     void CommitEdit(bool quiet = false);
     std::string ChooseSavePath(const char* ext, const char* filter);
-    bool SaveFile(const std::string& path, std::string_view bytes);
     std::string ConditionsText() const;
 
     CTableModel m_model;
@@ -128,7 +127,8 @@ private:
     bool m_tooLargeAccepted = false;
     std::string m_note;  // what the last paste, open or 新規 did  // the user chose to close without keeping this table
     bool m_settingConditions = true;  // until the window is built
-    std::string m_folder;  // where the last file was opened or saved
+    std::string m_folder;        // where the last table was opened
+    std::string m_exportFolder;  // where the last save went, when tovela.state cannot keep it
 };
 
 // A table file read whole, refused beyond what the window would hold and

@@ -14,6 +14,7 @@
 #include <functional>
 #include <sys/stat.h>
 
+#include "app/export_commands.h"
 #include "app/table_fixture.h"
 
 namespace {
@@ -153,6 +154,41 @@ TEST_F(TableEndsTest, TheWindowsOwnConditionsComeBackWithTheTable)
     EXPECT_EQ(w.ConditionField(4)->text().toStdString(), "8000");
     EXPECT_EQ(w.ConditionField(5)->text().toStdString(), "10");
     EXPECT_TRUE(w.Model().TableError().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TableEndsTest, BothWindowsSaveIntoTheOneRememberedExportFolderAcrossARestart)
+{
+    const std::string a = WorkFile("a/"), b = WorkFile("b/");
+    std::filesystem::create_directories(a);
+    std::filesystem::create_directories(b);
+    CTableWindow* w = &OpenTable();
+    Paste(*w, "A\t2011-06-01\t100\n");
+    m_answer = a + "table.csv";
+    w->OnSaveCsv();
+    ASSERT_EQ(m_dialogs.size(), 1u);
+    EXPECT_TRUE(m_dialogs[0].flags & OFN_OVERWRITEPROMPT) << "no question before replacing a file";
+    // The main window's export opens where the table was saved.
+    Click(IDC_CALC);
+    m_answer = b + "curves.csv";
+    m_dlg->OnSysCommand(IDM_SAVE_CURVE_CSV, 0);
+    ASSERT_EQ(m_dialogs.size(), 2u);
+    EXPECT_EQ(m_dialogs[1].folder, a);
+    // And the table window's next save where the main window's went.
+    m_answer = b + "report.pdf";
+    w->OnSavePdf();
+    ASSERT_EQ(m_dialogs.size(), 3u);
+    EXPECT_EQ(m_dialogs[2].folder, b);
+    // After a restart too.
+    Close();
+    w = &OpenTable(false);
+    m_answer = "";
+    w->OnSaveCsv();
+    ASSERT_EQ(m_dialogs.size(), 4u);
+    EXPECT_EQ(m_dialogs[3].folder, b);
 }
 
 } // namespace
