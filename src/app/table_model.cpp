@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "app/table_sort.h"
 #include "batch/csv.h"
 #include "batch/table_text.h"
 #include "platform/ui/qt_text.h"
@@ -292,6 +293,8 @@ QVariant CTableModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         return ToQ(CellText(row, column));
     case Qt::TextAlignmentRole:
+        if (input && InputHoldsNumbers(m_header[static_cast<size_t>(column)]))
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         if (!input && Computing() &&
             KindOf(m_table->AddedColumns()[static_cast<size_t>(column) - m_header.size()]) != CellKind::Text)
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);

@@ -83,19 +83,22 @@ std::string FormatTablePdf(const CTableModel& model, const std::vector<int>& row
         const int rowH = QFontMetrics(cellFont).height() * 13 / 10;
         const int headH = rowH;
         const int top = Mm(kMarginMm);
-        const int bottom = pageH - Mm(kMarginMm) - rowH;  // the page number below
+        // The page number below the last row, half a row apart.
+        const int bottom = pageH - Mm(kMarginMm) - rowH * 3 / 2;
 
-        const auto titleBlock = [&](int y) {
-            p.setFont(ReportFont(12, true));
-            QFontMetrics fm(p.font());
-            p.drawText(left, y + fm.ascent(), QStringLiteral("一括計算"));
-            y += fm.height() * 12 / 10;
-            p.setFont(ReportFont(8.5));
-            fm = QFontMetrics(p.font());
-            p.drawText(left, y + fm.ascent(), ToQ(conditions));
-            y += fm.height() * 12 / 10;
-            p.drawText(left, y + fm.ascent(), ToQ("作成: " + madeAt + "　行数: " + std::to_string(rows.size())));
-            return y + fm.height() * 15 / 10;
+        // The title and conditions at the top of page 1; measured without
+        // drawing when `draw` is false, so the text is in the file once.
+        const auto titleBlock = [&](int y, bool draw) {
+            const auto line = [&](const QFont& font, const QString& text, int spacing) {
+                p.setFont(font);
+                const QFontMetrics fm(p.font());
+                if (draw) p.drawText(left, y + fm.ascent(), text);
+                y += fm.height() * spacing / 10;
+            };
+            line(ReportFont(12, true), QStringLiteral("一括計算"), 12);
+            line(ReportFont(8.5), ToQ(conditions), 12);
+            line(ReportFont(8.5), ToQ("作成: " + madeAt + "　行数: " + std::to_string(rows.size())), 15);
+            return y;
         };
         const auto header = [&](int y) {
             p.setFont(headFont);
@@ -113,17 +116,23 @@ std::string FormatTablePdf(const CTableModel& model, const std::vector<int>& row
             return y + headH;
         };
 
+        // Numbers right-aligned, as the window shows them.
+        std::vector<Qt::Alignment> align(static_cast<size_t>(model.columnCount()), Qt::AlignLeft);
+        for (int c = 0; c < model.columnCount() && !rows.empty(); ++c) {
+            const QVariant a = model.data(model.index(rows.front(), c), Qt::TextAlignmentRole);
+            if (a.isValid() && (a.toInt() & Qt::AlignRight)) align[static_cast<size_t>(c)] = Qt::AlignRight;
+        }
+
         // Pages first counted, so each can say "n / N".
-        const int firstRows = std::max(1, (bottom - titleBlock(0) - headH) / rowH);
+        const int firstRows = std::max(1, (bottom - titleBlock(top, false) - headH) / rowH);
         const int laterRows = std::max(1, (bottom - top - headH) / rowH);
         const int64_t n = static_cast<int64_t>(rows.size());
         const int64_t pages = n <= firstRows ? 1 : 1 + (n - firstRows + laterRows - 1) / laterRows;
-        p.eraseRect(QRect(0, 0, pageW, pageH));
 
         size_t next = 0;
         for (int64_t page = 1; page <= pages; ++page) {
             if (page > 1) pdf.newPage();
-            int y = page == 1 ? titleBlock(top) : top;
+            int y = page == 1 ? titleBlock(top, true) : top;
             y = header(y);
             const int fits = page == 1 ? firstRows : laterRows;
             const QFontMetrics fm(cellFont);
@@ -134,8 +143,9 @@ std::string FormatTablePdf(const CTableModel& model, const std::vector<int>& row
                 int x = left;
                 for (int c = 0; c < model.columnCount(); ++c) {
                     const int w = widths[static_cast<size_t>(c)];
-                    p.drawText(QRect(x + fm.averageCharWidth() / 2, y, w - fm.averageCharWidth() / 2, rowH),
-                               Qt::AlignVCenter | Qt::AlignLeft, ToQ(model.CellText(r, c)));
+                    const int pad = fm.averageCharWidth() / 2;
+                    p.drawText(QRect(x + pad, y, w - 2 * pad, rowH), Qt::AlignVCenter | align[static_cast<size_t>(c)],
+                               ToQ(model.CellText(r, c)));
                     x += w;
                 }
                 y += rowH;

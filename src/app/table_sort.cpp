@@ -37,6 +37,8 @@ ColumnKind KindOfInput(const std::string& name)
 
 } // namespace
 
+bool InputHoldsNumbers(const std::string& name) { return KindOfInput(name) == ColumnKind::Number; }
+
 bool ValueLess(const ColumnSortKeys& column, const CellSortKey& a, const CellSortKey& b)
 {
     if (a.rank != b.rank || a.rank != CellSortKey::kValue) return false;

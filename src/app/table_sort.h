@@ -7,6 +7,7 @@
 #include <QCollatorSortKey>
 #include <QSortFilterProxyModel>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // What one cell sorts by.
@@ -23,6 +24,10 @@ struct ColumnSortKeys {
     std::vector<CellSortKey> keys;
     std::vector<QCollatorSortKey> collated;
 };
+
+// Whether an input column of this name holds numbers (a measurement, a
+// ratio, an uncertainty): shown right-aligned, sorted as numbers.
+bool InputHoldsNumbers(const std::string& name);
 
 // Whether `a` goes before `b` in ascending order of values.
 bool ValueLess(const ColumnSortKeys& column, const CellSortKey& a, const CellSortKey& b);
