@@ -2,6 +2,7 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <algorithm>
 
 #include "app/table_model.h"
 #include "batch/cell_text.h"
@@ -95,48 +96,144 @@ void CTableModel::ReadSortKeys(int column, ColumnSortKeys* out) const
 
 void CTableSortProxy::setSourceModel(QAbstractItemModel* source)
 {
-    // Connected before the proxy's own handlers: its re-sort of a changed
-    // row reads fresh keys.
-    const auto stale = [this] { m_keysColumn = -1; };
-    connect(source, &QAbstractItemModel::dataChanged, this, stale);
-    connect(source, &QAbstractItemModel::rowsInserted, this, stale);
-    connect(source, &QAbstractItemModel::rowsRemoved, this, stale);
-    connect(source, &QAbstractItemModel::modelReset, this, stale);
-    connect(source, &QAbstractItemModel::layoutChanged, this, stale);
-    QSortFilterProxyModel::setSourceModel(source);
+    beginResetModel();
+    if (sourceModel()) disconnect(sourceModel(), nullptr, this, nullptr);
+    QAbstractProxyModel::setSourceModel(source);
+    if (source) Connect(source);
+    Order();
+    endResetModel();
+}
+
+void CTableSortProxy::Connect(QAbstractItemModel* source)
+{
+    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(source, &QAbstractItemModel::modelReset, this, [this] {
+        Order();
+        endResetModel();
+    });
+    connect(source, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+        if (m_column >= 0) return Resort();
+        emit dataChanged(mapFromSource(from), mapFromSource(to));
+    });
+    connect(source, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation o, int first, int last) {
+        if (o == Qt::Horizontal) return emit headerDataChanged(o, first, last);
+        for (int r = first; r <= last; ++r) {
+            const int shown = m_fromSource[static_cast<size_t>(r)];
+            emit headerDataChanged(o, shown, shown);
+        }
+    });
+    // New rows come where the table has them, or last while sorted; then
+    // they take their place.
+    connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this, [this](const QModelIndex&, int first, int last) {
+        const int at = m_column >= 0 ? rowCount() : first;
+        beginInsertRows({}, at, at + last - first);
+    });
+    connect(source, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        const int n = last - first + 1;
+        const int at = m_column >= 0 ? static_cast<int>(m_toSource.size()) : first;
+        for (int& row : m_toSource)
+            if (row >= first) row += n;
+        std::vector<int> added(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) added[static_cast<size_t>(i)] = first + i;
+        m_toSource.insert(m_toSource.begin() + at, added.begin(), added.end());
+        m_fromSource.resize(m_toSource.size());
+        for (size_t i = 0; i < m_toSource.size(); ++i) m_fromSource[static_cast<size_t>(m_toSource[i])] = static_cast<int>(i);
+        endInsertRows();
+        if (m_column >= 0) Resort();
+    });
+    // Rows go one at a time from the window; a range shown apart resets.
+    connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
+        const int low = m_fromSource[static_cast<size_t>(first)];
+        bool together = true;
+        for (int r = first; r <= last; ++r) together = together && m_fromSource[static_cast<size_t>(r)] == low + (r - first);
+        m_removing = together ? 1 : 2;
+        if (together) beginRemoveRows({}, low, low + last - first);
+        else beginResetModel();
+    });
+    connect(source, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex&, int first, int last) {
+        const int n = last - first + 1;
+        std::vector<int> kept;
+        kept.reserve(m_toSource.size());
+        for (int row : m_toSource) {
+            if (row >= first && row <= last) continue;
+            kept.push_back(row > last ? row - n : row);
+        }
+        m_toSource = std::move(kept);
+        m_fromSource.assign(m_toSource.size(), 0);
+        for (size_t i = 0; i < m_toSource.size(); ++i) m_fromSource[static_cast<size_t>(m_toSource[i])] = static_cast<int>(i);
+        if (m_removing == 1) endRemoveRows();
+        else endResetModel();
+        m_removing = 0;
+    });
+}
+
+void CTableSortProxy::Order()
+{
+    const size_t rows = sourceModel() ? static_cast<size_t>(sourceModel()->rowCount()) : 0;
+    m_toSource.resize(rows);
+    for (size_t i = 0; i < rows; ++i) m_toSource[i] = static_cast<int>(i);
+    if (m_column >= 0 && m_column < columnCount()) {
+        ColumnSortKeys keys;
+        static_cast<const CTableModel*>(sourceModel())->ReadSortKeys(m_column, &keys);
+        const bool down = m_order == Qt::DescendingOrder;
+        // Errors and empty cells last in both directions.
+        std::stable_sort(m_toSource.begin(), m_toSource.end(), [&](int a, int b) {
+            const CellSortKey& ka = keys.keys[static_cast<size_t>(a)];
+            const CellSortKey& kb = keys.keys[static_cast<size_t>(b)];
+            if (ka.rank != kb.rank) return ka.rank < kb.rank;
+            return down ? ValueLess(keys, kb, ka) : ValueLess(keys, ka, kb);
+        });
+    }
+    m_fromSource.resize(rows);
+    for (size_t i = 0; i < rows; ++i) m_fromSource[static_cast<size_t>(m_toSource[i])] = static_cast<int>(i);
+}
+
+void CTableSortProxy::Resort()
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList sources;
+    sources.reserve(before.size());
+    for (const QModelIndex& i : before) sources.append(mapToSource(i));
+    Order();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : sources) after.append(mapFromSource(i));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void CTableSortProxy::sort(int column, Qt::SortOrder order)
 {
+    m_column = column;
     m_order = order;
-    m_keysColumn = -1;
-    QSortFilterProxyModel::sort(column, order);
+    Resort();
 }
 
-const ColumnSortKeys& CTableSortProxy::Keys(int column) const
+QModelIndex CTableSortProxy::index(int row, int column, const QModelIndex& parent) const
 {
-    if (m_keysColumn != column || m_keys.keys.size() != static_cast<size_t>(sourceModel()->rowCount())) {
-        static_cast<const CTableModel*>(sourceModel())->ReadSortKeys(column, &m_keys);
-        m_keysColumn = column;
-    }
-    return m_keys;
+    if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount()) return {};
+    return createIndex(row, column);
 }
 
-bool CTableSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const
+int CTableSortProxy::rowCount(const QModelIndex& parent) const
 {
-    const ColumnSortKeys& column = Keys(left.column());
-    const CellSortKey& a = column.keys[static_cast<size_t>(left.row())];
-    const CellSortKey& b = column.keys[static_cast<size_t>(right.row())];
-    // Descending order asks lessThan(right, left): errors and empty cells
-    // still go last.
-    if (a.rank != b.rank) return m_order == Qt::AscendingOrder ? a.rank < b.rank : a.rank > b.rank;
-    return ValueLess(column, a, b);
+    return parent.isValid() ? 0 : static_cast<int>(m_toSource.size());
 }
 
-std::vector<int> CTableSortProxy::ShownRows() const
+int CTableSortProxy::columnCount(const QModelIndex& parent) const
 {
-    std::vector<int> rows;
-    rows.reserve(static_cast<size_t>(rowCount()));
-    for (int r = 0; r < rowCount(); ++r) rows.push_back(mapToSource(index(r, 0)).row());
-    return rows;
+    return parent.isValid() || !sourceModel() ? 0 : sourceModel()->columnCount();
+}
+
+QModelIndex CTableSortProxy::mapToSource(const QModelIndex& proxy) const
+{
+    if (!proxy.isValid() || !sourceModel() || static_cast<size_t>(proxy.row()) >= m_toSource.size()) return {};
+    return sourceModel()->index(m_toSource[static_cast<size_t>(proxy.row())], proxy.column());
+}
+
+QModelIndex CTableSortProxy::mapFromSource(const QModelIndex& source) const
+{
+    if (!source.isValid() || static_cast<size_t>(source.row()) >= m_fromSource.size()) return {};
+    return index(m_fromSource[static_cast<size_t>(source.row())], source.column());
 }

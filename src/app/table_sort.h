@@ -5,7 +5,7 @@
 // stable. Keys are read once per sort, not once per comparison.
 
 #include <QCollatorSortKey>
-#include <QSortFilterProxyModel>
+#include <QAbstractProxyModel>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,23 +34,35 @@ bool ValueLess(const ColumnSortKeys& column, const CellSortKey& a, const CellSor
 
 class CTableModel;
 
-class CTableSortProxy : public QSortFilterProxyModel {
+// The rows of the table model in the order shown: a permutation, sorted by
+// one column's keys with std::stable_sort. An edit or a new row sorts again
+// (a few milliseconds for 100,000 rows); unsorted, it is the table's order.
+class CTableSortProxy : public QAbstractProxyModel {
 public:
-    explicit CTableSortProxy(QObject* parent = nullptr) : QSortFilterProxyModel(parent) {}
+    explicit CTableSortProxy(QObject* parent = nullptr) : QAbstractProxyModel(parent) {}
     void setSourceModel(QAbstractItemModel* source) override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     // The source rows in the order shown.
-    std::vector<int> ShownRows() const;
+    const std::vector<int>& ShownRows() const { return m_toSource; }
 
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex&) const override { return {}; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QModelIndex mapToSource(const QModelIndex& proxy) const override;
+    QModelIndex mapFromSource(const QModelIndex& source) const override;
 
 private:
-    // The keys of the sorted column, read anew whenever they went stale.
-    const ColumnSortKeys& Keys(int column) const;
+    // The order anew from the keys, the views told of it as a layout change.
+    void Resort();
+    // The permutation itself: identity when no column is sorted.
+    void Order();
+    void Connect(QAbstractItemModel* source);
 
-    mutable ColumnSortKeys m_keys;
-    mutable int m_keysColumn = -1;
+    std::vector<int> m_toSource;    // shown row -> table row
+    std::vector<int> m_fromSource;  // table row -> shown row
+    int m_column = -1;
     Qt::SortOrder m_order = Qt::AscendingOrder;
+    int m_removing = 0;  // 1: rows removed as rows, 2: as a reset
 };

@@ -82,6 +82,25 @@ TEST_F(TableSortTest, AnEditedCellTakesItsPlaceByValue)
     EXPECT_EQ(ShownSamples(w), "abdcfe");
 }
 
+TEST_F(TableSortTest, RowsAddedAndDeletedWhileSortedAreTheOnesMeant)
+{
+    CTableWindow& w = OpenTable();
+    Paste(w, kTable);
+    QTableView* view = w.View();
+    view->sortByColumn(Column(w, "総セシウム量"), Qt::AscendingOrder);
+    // A new row is empty: it is shown last.
+    w.OnAddRow();
+    ASSERT_EQ(w.Model().Rows(), 7u);
+    EXPECT_EQ(ShownSamples(w), "bdcfea");
+    EXPECT_EQ(view->currentIndex().row(), 6);
+    // The row shown second (d) is the one deleted.
+    view->setCurrentIndex(view->model()->index(1, 0));
+    view->selectionModel()->clearSelection();
+    w.OnDeleteRows();
+    EXPECT_EQ(ShownSamples(w), "bcfea");
+    EXPECT_EQ(w.Model().Rows(), 6u);
+}
+
 TEST_F(TableSortTest, SavedCsvCopyAndPdfFollowTheOrderShown)
 {
     CTableWindow& w = OpenTable();
