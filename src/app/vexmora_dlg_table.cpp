@@ -18,6 +18,12 @@ void CVexmoraDlg::OnCancel()
     CDialog::OnCancel();
 }
 
+void CVexmoraDlg::OnOK()
+{
+    if (m_tableWindow && !m_tableWindow->MayClose()) return;
+    CDialog::OnOK();
+}
+
 void CVexmoraDlg::CloseTableWindow()
 {
     if (!m_tableWindow) return;

@@ -366,15 +366,17 @@ TEST_F(TableWindowTest, TheMainWindowsEscOffersToStayWithATableTooLargeToKeep)
         asked += call.text.find("64 MiB") != std::string::npos;
         return IDCANCEL;
     });
-    QTest::keyClick(m_dlg->GetSafeHwnd(), Qt::Key_Escape);
-    EXPECT_EQ(asked, 1);
-    EXPECT_TRUE(m_dlg->GetSafeHwnd() && m_dlg->GetSafeHwnd()->isVisible()) << "closed though the user chose to stay";
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        QTest::keyClick(m_dlg->GetSafeHwnd(), key);
+        EXPECT_TRUE(m_dlg->GetSafeHwnd() && m_dlg->GetSafeHwnd()->isVisible()) << "closed though the user chose to stay";
+    }
+    EXPECT_EQ(asked, 2);
     SetMessageBoxHandler([&](const MessageBoxCall& call) {
         asked += call.text.find("64 MiB") != std::string::npos;
         return IDOK;
     });
     QTest::keyClick(m_dlg->GetSafeHwnd(), Qt::Key_Escape);
-    EXPECT_EQ(asked, 2) << "asked twice for one close";
+    EXPECT_EQ(asked, 3) << "asked twice for one close";
 }
 
 TEST_F(TableWindowTest, ADroppedCsvFileIsOpened)
