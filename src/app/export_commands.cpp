@@ -125,21 +125,31 @@ void CVexmoraDlg::OnSaveReportPdf()
 
 std::string CVexmoraDlg::ChooseSavePath(const char* ext, const char* filter, const char* nameSuffix)
 {
-    CFileDialog dialog(FALSE, ext, DatedFileName("tovela", nameSuffix, ext).c_str(), OFN_OVERWRITEPROMPT, filter, this);
-    // The folder of an earlier run's export, while it still exists.
-    if (m_exportFolder.empty()) m_exportFolder = LoadExportFolder(g_programFolder);
+    return ChooseExportPath(DatedFileName("tovela", nameSuffix, ext), ext, filter, &m_exportFolder, this);
+}
+
+bool CVexmoraDlg::SaveExportFile(const std::string& path, std::string_view bytes) { return SaveExportBytes(path, bytes); }
+
+std::string ChooseExportPath(const std::string& name, const char* ext, const char* filter, std::string* lastFolder,
+                             CWnd* parent)
+{
+    CFileDialog dialog(FALSE, ext, name.c_str(), OFN_OVERWRITEPROMPT, filter, parent);
+    // The folder of the last export of either window, of this run or an
+    // earlier one, while it still exists.
+    std::string folder = LoadExportFolder(g_programFolder);
+    if (folder.empty()) folder = *lastFolder;
     std::error_code error;
-    if (!m_exportFolder.empty() && !std::filesystem::is_directory(m_exportFolder, error)) m_exportFolder.clear();
-    dialog.m_initialDir = m_exportFolder.empty() ? QDir::homePath().toStdString() : m_exportFolder;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error)) folder.clear();
+    dialog.m_initialDir = folder.empty() ? QDir::homePath().toStdString() : folder;
     if (dialog.DoModal() != IDOK) return {};
     const std::string path = dialog.GetPathName();
-    m_exportFolder = tovela::sys::FolderOf(path);
-    // Not kept is no failure: the next run starts from the home folder.
-    SaveExportFolder(m_exportFolder, g_workFolder);
+    *lastFolder = tovela::sys::FolderOf(path);
+    // Not kept is no failure: the window remembers it for this run.
+    SaveExportFolder(*lastFolder, g_workFolder);
     return path;
 }
 
-bool CVexmoraDlg::SaveExportFile(const std::string& path, std::string_view bytes)
+bool SaveExportBytes(const std::string& path, std::string_view bytes)
 {
     if (!bytes.empty() && tovela::sys::WriteFileAtomically(path, bytes)) return true;
     AfxMessageBox(SaveFailedText(path), MB_ICONERROR);

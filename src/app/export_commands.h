@@ -3,6 +3,7 @@
 // context menu of the result texts and of the chart), with their texts.
 
 #include <string>
+#include <string_view>
 
 #include "platform/ui/dialog.h"
 
@@ -32,6 +33,17 @@ inline constexpr ExportMenuItem kExportMenuItems[] = {
 std::string DatedFileName(const char* stem, const char* suffix, const char* ext);
 // The making time a report shows, local: "2026-12-17 14:05".
 std::string MadeAtText();
+
+// The path an export is saved to, for every window that exports: the save
+// dialog suggests `name`, opens in the export folder kept in tovela.state
+// (else in `*lastFolder`, the window's own memory when the state cannot be
+// kept, else the home folder), asks before replacing a file, and keeps the
+// folder chosen in both. "" when the user cancelled.
+std::string ChooseExportPath(const std::string& name, const char* ext, const char* filter, std::string* lastFolder,
+                             CWnd* parent = nullptr);
+// Writes an export whole or not at all (temporary beside it, then rename);
+// the user is told when it failed.
+bool SaveExportBytes(const std::string& path, std::string_view bytes);
 
 // Shown when a file cannot be saved.
 inline std::string SaveFailedText(const std::string& path)

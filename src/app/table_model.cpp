@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "app/table_sort.h"
 #include "batch/csv.h"
 #include "batch/table_reader.h"
 #include "platform/ui/qt_text.h"
@@ -185,7 +186,7 @@ void CTableModel::ComputeRow(size_t row)
     for (size_t i = 0; i < added.size(); ++i) {
         const RowCells::Cell& c = out[added[i]];
         if (!c.filled) continue;
-        result.filled |= uint32_t{1} << i;
+        result.filled.set(i);
         values[i] = c.value;
         if (added[i] == OutputColumn::RatioFlag) result.flagWord = c.text;
         if (added[i] == OutputColumn::BelowLimitDate) result.limitWord = c.text;
@@ -212,7 +213,7 @@ void CTableModel::FillCells(size_t row, RowCells* cells) const
     const auto& added = m_table->AddedColumns();
     const double* values = m_values.data() + row * added.size();
     for (size_t i = 0; i < added.size(); ++i) {
-        if (!(result.filled & (uint32_t{1} << i))) continue;
+        if (!result.filled.test(i)) continue;
         RowCells::Cell& c = (*cells)[added[i]];
         c.filled = true;
         c.value = values[i];
@@ -276,6 +277,7 @@ std::string CTableModel::CellText(size_t row, int column) const
 
 std::string CTableModel::FormatTsv(const std::vector<int>& rows, const std::vector<int>& columns) const
 {
+    if (columns.size() == static_cast<size_t>(columnCount())) return FormatRows(rows, '\t', "");
     std::string out;
     const auto line = [&](auto&& cell) {
         for (size_t i = 0; i < columns.size(); ++i) {
@@ -286,11 +288,11 @@ std::string CTableModel::FormatTsv(const std::vector<int>& rows, const std::vect
     };
     line([&](int c) { return ColumnName(c); });
     const int inputs = static_cast<int>(m_header.size());
+    std::string cell;
     for (int r : rows) {
         if (r < 0 || static_cast<size_t>(r) >= m_cells.size()) continue;
         FillCells(static_cast<size_t>(r), &m_scratch);
-        std::string cell;
-        line([&](int c) -> std::string {
+        line([&](int c) -> const std::string& {
             if (c < inputs) return m_cells[static_cast<size_t>(r)][static_cast<size_t>(c)];
             cell.clear();
             if (c - inputs < AddedCount())
@@ -301,28 +303,41 @@ std::string CTableModel::FormatTsv(const std::vector<int>& rows, const std::vect
     return out;
 }
 
-std::string CTableModel::FormatCsv() const
+std::string CTableModel::FormatRows(const std::vector<int>& rows, char delimiter, std::string_view start) const
 {
-    std::string out = "\xEF\xBB\xBF";
-    out.reserve(m_cells.size() * 160);
-    AppendCsvCells(&out, m_header, ',');
-    if (Computing()) m_table->AppendHeaderCells(&out, ',');
+    std::string out(start);
+    out.reserve(rows.size() * 160);
+    AppendCsvCells(&out, m_header, delimiter);
+    if (Computing()) m_table->AppendHeaderCells(&out, delimiter);
     out.append("\r\n");
-    for (size_t r = 0; r < m_cells.size(); ++r) {
-        AppendCsvCells(&out, m_cells[r], ',');
+    for (int r : rows) {
+        if (r < 0 || static_cast<size_t>(r) >= m_cells.size()) continue;
+        AppendCsvCells(&out, m_cells[static_cast<size_t>(r)], delimiter);
         if (Computing()) {
-            FillCells(r, &m_scratch);
-            m_table->AppendRowCells(&out, m_scratch, ',');
+            FillCells(static_cast<size_t>(r), &m_scratch);
+            m_table->AppendRowCells(&out, m_scratch, delimiter);
         }
         out.append("\r\n");
     }
     return out;
 }
 
+std::string CTableModel::FormatCsv(const std::vector<int>& rows) const { return FormatRows(rows, ',', "\xEF\xBB\xBF"); }
+
+std::string CTableModel::FormatCsv() const
+{
+    std::vector<int> rows(m_cells.size());
+    for (size_t r = 0; r < rows.size(); ++r) rows[r] = static_cast<int>(r);
+    return FormatCsv(rows);
+}
+
 std::string CTableModel::FormatInputCsv() const
 {
     std::string out;
     if (m_header.empty()) return out;
+    // The byte-order mark fixes the reading as UTF-8: cells with stray bytes
+    // come back as they went, where guessing the encoding could refuse them.
+    out = "\xEF\xBB\xBF";
     AppendCsvLine(&out, m_header, ',', "\n");
     for (const auto& r : m_cells) AppendCsvLine(&out, r, ',', "\n");
     return out;
@@ -349,15 +364,9 @@ QVariant CTableModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
         return ToQ(CellText(row, column));
-    case kSortRole: {
-        if (input || !Computing()) return ToQ(CellText(row, column));
-        const size_t added = static_cast<size_t>(column) - m_header.size();
-        const OutputColumn oc = m_table->AddedColumns()[added];
-        if (KindOf(oc) == CellKind::Text) return ToQ(CellText(row, column));
-        if (!(m_results[row].filled & (uint32_t{1} << added))) return QVariant();
-        return m_values[row * m_table->AddedColumns().size() + added];
-    }
     case Qt::TextAlignmentRole:
+        if (input && InputHoldsNumbers(m_header[static_cast<size_t>(column)]))
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         if (!input && Computing() &&
             KindOf(m_table->AddedColumns()[static_cast<size_t>(column) - m_header.size()]) != CellKind::Text)
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);

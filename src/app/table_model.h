@@ -5,6 +5,7 @@
 // when a view or an output asks.
 
 #include <QAbstractTableModel>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,12 +42,11 @@ inline constexpr ColumnRoleChoice kColumnRoleChoices[] = {
     {"計算日", tovela::batch::InputColumn::CalcDate}, {"そのまま", tovela::batch::InputColumn::Count},
 };
 
+struct ColumnSortKeys;
+
 class CTableModel : public QAbstractTableModel {
 public:
     enum Mark : uint8_t { kMarkNone, kMarkError, kMarkDisagree };
-    // The value a column sorts by: numbers as numbers, texts as texts.
-    static constexpr int kSortRole = Qt::UserRole + 1;
-
     explicit CTableModel(QObject* parent = nullptr);
 
     // Replaces the whole table: the header's names and the rows' input
@@ -81,7 +81,6 @@ public:
 
     const std::vector<std::string>& Header() const { return m_header; }
     size_t Rows() const { return m_cells.size(); }
-    size_t InputColumns() const { return m_header.size(); }
     // Why no row can be computed ("" when rows are): a header the batch
     // refuses, or no table yet.
     const std::string& TableError() const { return m_tableError; }
@@ -100,11 +99,16 @@ public:
     // Tab-separated text with the header row: the given source rows and
     // columns, in that order; lines end in CR LF as spreadsheets copy them.
     std::string FormatTsv(const std::vector<int>& rows, const std::vector<int>& columns) const;
-    // The whole table as tovela-batch writes it with the window's options:
+    // The given rows as tovela-batch writes them with the window's options:
     // comma-separated, a byte-order mark and CR LF for spreadsheets.
+    std::string FormatCsv(const std::vector<int>& rows) const;
+    // Every row, in the table's own order.
     std::string FormatCsv() const;
     // The input cells only, header first: the table as it is kept.
     std::string FormatInputCsv() const;
+
+    // What each row's cell of `column` sorts by (table_sort.cpp).
+    void ReadSortKeys(int column, ColumnSortKeys* keys) const;
 
     // QAbstractTableModel
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -117,9 +121,11 @@ public:
     bool removeRows(int row, int count, const QModelIndex& parent = {}) override;
 
 private:
+    // The columns tovela-batch can add, each with its bit in a row's mask.
+    static constexpr size_t kMaxAddedColumns = static_cast<size_t>(tovela::batch::OutputColumn::Count);
     // One row's computed cells: the numbers live in m_values.
     struct RowResult {
-        uint32_t filled = 0;          // bit i: added column i has a cell
+        std::bitset<kMaxAddedColumns> filled;  // bit i: added column i has a cell
         Mark mark = kMarkNone;
         std::string_view flagWord;    // ratio_flag's word
         std::string_view limitWord;   // below_limit_date's word when not a date
@@ -146,6 +152,9 @@ private:
     void CountMarks();
     // headerData of an input column: its name, and its role when chosen or guessed.
     QVariant InputHeaderData(int section, int role) const;
+    // The header and the given rows, every column, each line as tovela-batch
+    // writes it; `start` goes first (a byte-order mark).
+    std::string FormatRows(const std::vector<int>& rows, char delimiter, std::string_view start) const;
 
     std::vector<std::string> m_header;
     std::vector<std::optional<tovela::batch::InputColumn>> m_roles;  // by input column

@@ -15,8 +15,9 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QSortFilterProxyModel;
+class CTableSortProxy;
 class QTableView;
+class CTableCellDelegate;
 
 // What the main window hands over when it opens the table window.
 struct TableConditions {
@@ -27,8 +28,10 @@ struct TableConditions {
     DateFields calcDate{};
 };
 
-// The input table is kept in this file of the work folder between runs.
+// The input table is kept in this file of the work folder between runs,
+// and the window's own conditions beside it.
 inline constexpr const char* kTableFileName = "table.csv";
+inline constexpr const char* kTableConditionsFileName = "table-conditions.txt";
 // A kept table larger than this is not written; the user is told.
 inline constexpr size_t kMaxKeptTableBytes = size_t{64} << 20;
 
@@ -42,8 +45,16 @@ public:
     // Shows the window with the main window's conditions; the table kept
     // from the last run comes back the first time.
     void OpenWith(const TableConditions& conditions);
-    // The main window closes: the table is kept, whatever its size says.
+    // Whether the window may go: true, unless its table is too large to
+    // keep and the user chose to stay (asked once for one table).
+    bool MayClose();
+    // The main window closes: the table is kept (a cell being edited
+    // included) and the window hidden.
     void CloseForExit();
+    // The process ends under the window (the display went away, inside
+    // exit()): the table and the conditions are kept, the cell being
+    // edited included, without hiding, showing or deleting any widget.
+    void KeepForExit();
 
     // Paste (Ctrl+V): tab-separated text as a spreadsheet copies it. False
     // when it had no shape the window can read (the user was told).
@@ -56,7 +67,6 @@ public:
     CTableModel& Model() { return m_model; }
     QTableView* View() const { return m_view; }
     QLineEdit* ConditionField(int i) const;  // release, ratio137, ratio134, calc, limit, tolerance
-    QComboBox* PresetCombo() const { return m_preset; }
     QLabel* StatusLabel() const { return m_status; }
     QLabel* ConditionMessage() const { return m_conditionMessage; }
     // The role menu of an input column's header (nullptr for a computed
@@ -72,6 +82,8 @@ public:
     void OnAddRow();
     void OnDeleteRows();
     void OnToday();
+    // Ctrl+R: the role menu of the current cell's column, from the keyboard.
+    void OnColumnRole();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -84,19 +96,31 @@ private:
     // Reads the conditions into options; marks each bad field.
     void OnConditionsChanged();
     void OnPresetChosen(int index);
-    void UpdateStatus();
     std::string LimitUnit() const { return m_model.Unit().empty() ? "Bq" : m_model.Unit(); }
+    // The counts on the status line, after the note of the last paste, open
+    // or 新規; `speak`: spoken wherever the focus is.
+    void UpdateStatus(bool speak = false);
+    void Tell(const std::string& note);
+    // A clipboard of several lines pasted in a condition field goes to the table.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void OnTableChanged();
     // Writes the input table beside the settings; false when too large or
     // the write failed (the user was told).
     bool KeepTable();
     void RestoreTable();
+    void KeepConditions();
+    void RestoreConditions();
+    bool TooLargeToKeep() const;
+    // The text of a cell still in its editor goes into the table; `quiet`:
+    // read from the editor without any widget or view hearing of it.
+    void CommitEdit(bool quiet = false);
     std::string ChooseSavePath(const char* ext, const char* filter);
-    bool SaveFile(const std::string& path, std::string_view bytes);
     std::string ConditionsText() const;
 
     CTableModel m_model;
-    QSortFilterProxyModel* m_proxy = nullptr;
+    CTableSortProxy* m_proxy = nullptr;
     QTableView* m_view = nullptr;
+    CTableCellDelegate* m_delegate = nullptr;
     QLineEdit* m_release = nullptr;
     QLineEdit* m_ratio137 = nullptr;
     QLineEdit* m_ratio134 = nullptr;
@@ -109,6 +133,13 @@ private:
     QLabel* m_status = nullptr;
     QMenu* m_headerMenu = nullptr;
     bool m_restored = false;
+    bool m_tooLargeAccepted = false;  // the user chose to close without keeping this table
+    std::string m_note;               // what the last paste, open or 新規 did
     bool m_settingConditions = true;  // until the window is built
-    std::string m_folder;  // where the last file was opened or saved
+    std::string m_folder;        // where the last table was opened
+    std::string m_exportFolder;  // where the last save went, when tovela.state cannot keep it
 };
+
+// A table file read whole, refused beyond what the window would hold and
+// when it is no regular file; `why` says why it was not read.
+bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* why = nullptr);

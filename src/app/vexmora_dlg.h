@@ -29,6 +29,10 @@ public:
     void OnPaint() override;
     HICON OnQueryDragIcon();
     void OnDestroy() override;
+    // Every way of closing (Esc, Enter on OK, the close button, Alt+F4)
+    // asks the table window first, whose table may be too large to keep.
+    void OnCancel() override;
+    void OnOK() override;
     void OnDropFiles(HDROP drop) override;
     void OnBnClickedDebug();
     void OnBnClickedCalc();

@@ -13,83 +13,16 @@
 #include <QMenu>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QTest>
 #include <algorithm>
 #include <cstdio>
 #include <optional>
 
-#include "app/app_fixture.h"
-#include "app/table_window.h"
+#include "app/table_fixture.h"
 #include "batch/table_reader.h"
 #include "platform/ui/file_dialog.h"
 
 namespace {
-
-std::string Output(const std::string& command)
-{
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return {};
-    std::string out;
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-std::string WithoutCr(std::string s)
-{
-    std::string out;
-    for (char c : s)
-        if (c != '\r') out.push_back(c);
-    return out;
-}
-
-class TableWindowTest : public AppTest {
-protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        SetFileDialogHandler([this](const FileDialogCall& call) {
-            m_dialogs.push_back(call);
-            return m_answer;
-        });
-    }
-    void TearDown() override
-    {
-        SetFileDialogHandler(nullptr);
-        AppTest::TearDown();
-    }
-
-    // The main window opened, its entries typed, then the table window;
-    // `fresh`: without a table kept from an earlier test step.
-    CTableWindow& OpenTable(bool fresh = true)
-    {
-        m_dlg.reset();
-        if (fresh) std::filesystem::remove(WorkFile(kTableFileName));
-        Open();
-        for (int i = 0; i < 3; ++i) Type(IDC_RELEASE_YEAR + i, std::to_string(std::vector<int>{2011, 3, 11}[i]));
-        Type(IDC_RATIO137, "1");
-        Type(IDC_RATIO134, "0.9");
-        for (int i = 0; i < 3; ++i) Type(IDC_CALC_YEAR + i, std::to_string(std::vector<int>{2027, 1, 1}[i]));
-        m_dlg->OnSysCommand(IDM_TABLE_WINDOW, 0);
-        CTableWindow* w = m_dlg->TableWindow();
-        EXPECT_TRUE(w && w->isVisible());
-        return *w;
-    }
-    void Paste(CTableWindow& w, const std::string& text)
-    {
-        QApplication::clipboard()->setText(QString::fromStdString(text));
-        w.OnPaste();
-    }
-    int Column(CTableWindow& w, const std::string& name)
-    {
-        for (int c = 0; c < w.Model().columnCount(); ++c)
-            if (w.Model().ColumnName(c) == name) return c;
-        return -1;
-    }
-
-    std::vector<FileDialogCall> m_dialogs;
-    std::string m_answer;
-};
 
 TEST_F(TableWindowTest, OpensPrefilledFromTheMainWindow)
 {
@@ -410,24 +343,43 @@ TEST_F(TableWindowTest, ATableTooLargeToKeepIsSaidBeforeClosing)
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_NE(m_messages[0].text.find("64 MiB"), std::string::npos);
     EXPECT_TRUE(w.isVisible());
-    // Closing anyway leaves the file kept before as it was.
+    // Closing anyway removes the older kept table: it must not come back as
+    // if it were this one.
     SetMessageBoxHandler([this](const MessageBoxCall& call) {
         m_messages.push_back(call);
         return IDOK;
     });
     EXPECT_TRUE(w.close());
-    EXPECT_EQ(ReadFile(WorkFile(kTableFileName)), kept);
-    // With the main window the close cannot be refused: it is said all the same.
+    EXPECT_FALSE(std::filesystem::exists(WorkFile(kTableFileName)));
+    // The answer holds for this table: the main window's close asks no more.
     m_messages.clear();
     Close();
-    ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_NE(m_messages[0].text.find("64 MiB"), std::string::npos);
-    EXPECT_EQ(ReadFile(WorkFile(kTableFileName)), kept);
+    EXPECT_TRUE(m_messages.empty()) << m_messages.front().text;
 }
 
-} // namespace
-
-namespace {
+TEST_F(TableWindowTest, TheMainWindowsEscOffersToStayWithATableTooLargeToKeep)
+{
+    CTableWindow& w = OpenTable();
+    const std::string big(size_t{33} << 20, 'x');
+    w.Model().SetTable({"sample", "measurement_date", "total_bq"},
+                       {{big, "2011-06-01", "100"}, {big, "2011-06-01", "100"}});
+    int asked = 0;
+    SetMessageBoxHandler([&](const MessageBoxCall& call) {
+        asked += call.text.find("64 MiB") != std::string::npos;
+        return IDCANCEL;
+    });
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        QTest::keyClick(m_dlg->GetSafeHwnd(), key);
+        EXPECT_TRUE(m_dlg->GetSafeHwnd() && m_dlg->GetSafeHwnd()->isVisible()) << "closed though the user chose to stay";
+    }
+    EXPECT_EQ(asked, 2);
+    SetMessageBoxHandler([&](const MessageBoxCall& call) {
+        asked += call.text.find("64 MiB") != std::string::npos;
+        return IDOK;
+    });
+    QTest::keyClick(m_dlg->GetSafeHwnd(), Qt::Key_Escape);
+    EXPECT_EQ(asked, 3) << "asked twice for one close";
+}
 
 TEST_F(TableWindowTest, ADroppedCsvFileIsOpened)
 {

@@ -161,7 +161,7 @@ protected:
     {
         ASSERT_FALSE(batch.empty());
         const size_t added = batch[0].size() - headerColumns;
-        const size_t inputs = m.InputColumns();
+        const size_t inputs = m.Header().size();
         ASSERT_EQ(m.Rows(), batch.size() - 1);
         EXPECT_EQ(m.ErrorRows(), badRows);
         for (size_t j = 0; j < added; ++j) EXPECT_EQ(m.ColumnName(static_cast<int>(inputs + j)), batch[0][headerColumns + j]);

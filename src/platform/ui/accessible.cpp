@@ -15,6 +15,9 @@
 
 namespace {
 
+// Marks a plain label of a window that is no dialog as a static.
+constexpr const char* kStaticProperty = "tovelaStatic";
+
 // Speaks what it is given through a notification: Orca presents a
 // notification that becomes showing, wherever the focus is; a text change
 // outside the focus it leaves unsaid. One per dialog, made when first needed.
@@ -157,7 +160,7 @@ public:
 // by their text, as Qt names labels.
 class AccessibleStatic : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-    explicit AccessibleStatic(FitLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+    explicit AccessibleStatic(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
 
     void* interface_cast(QAccessible::InterfaceType t) override
     {
@@ -238,7 +241,7 @@ public:
     }
 
 private:
-    FitLabel* Label() const { return static_cast<FitLabel*>(widget()); }
+    QLabel* Label() const { return static_cast<QLabel*>(widget()); }
     int LineLeft(const QFontMetrics& fm, const QString& line) const
     {
         if (!(Label()->alignment() & Qt::AlignHCenter)) return 0;
@@ -314,6 +317,7 @@ QAccessibleInterface* DialogInterfaces(const QString& className, QObject* object
 {
     if (className == QLatin1String("QLabel")) {
         if (auto* label = dynamic_cast<FitLabel*>(object)) return new AccessibleStatic(label);
+        if (object->property(kStaticProperty).toBool()) return new AccessibleStatic(static_cast<QLabel*>(object));
     }
     if (className == QLatin1String("QWidget")) {
         if (auto* host = dynamic_cast<HostWidget*>(object)) return new AccessibleHost(host);
@@ -339,6 +343,21 @@ void InstallAccessibleInterfaces()
         return true;
     }();
     (void)installed;
+}
+
+void MakeReadableStatic(QLabel* label)
+{
+    label->setProperty(kStaticProperty, true);
+}
+
+void StaticTextChanged(QLabel* label, const QString& old, bool speak)
+{
+    const QString now = label->text();
+    if (now != old) {
+        QAccessibleTextUpdateEvent changed(label, 0, old, now);
+        QAccessible::updateAccessibility(&changed);
+    }
+    if (speak && label->window() != label) Announcer::Of(label->window())->Add(label, now);
 }
 
 void TextChanged(FitLabel* label, const QString& old)

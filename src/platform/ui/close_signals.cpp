@@ -23,6 +23,7 @@ const int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 int g_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_signal = 0;
 volatile sig_atomic_t g_saved = 0;
+bool g_ending = false;
 pthread_t g_uiThread;
 
 void OnSignal(int sig)
@@ -114,6 +115,7 @@ void SaveOnExit()
     if (!dlg || !dlg->GetSafeHwnd()) return;
     SetMessageBoxHandler(ReportOnStandardError);
     SetFileDialogHandler(NoFileChosen);
+    g_ending = true;
     dlg->NotifyDestroy();
 }
 
@@ -145,6 +147,8 @@ void InstallCloseSignals()
 }
 
 void NoteMainWindowSaved() { g_saved = 1; }
+
+bool EndingWithoutClose() { return g_ending; }
 
 int CloseSignal() { return g_signal; }
 

@@ -14,6 +14,9 @@ void InstallCloseSignals();
 // The main window has run its OnDestroy (its entries are saved, or their
 // failure reported): from now on a close signal ends the program at once.
 void NoteMainWindowSaved();
+// True once the process ends without the window's close (the display went
+// away): the save runs inside exit() and must not touch any widget's life.
+bool EndingWithoutClose();
 // The signal that closed the program, 0 when none did.
 int CloseSignal();
 // Ends the program by the signal that closed it, as the sender expects of a

@@ -44,6 +44,8 @@ inline constexpr uint32_t CBS_DROPDOWNLIST = 0x3;
 
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
 inline constexpr int IDC_STATIC = -1;
 
 inline constexpr UINT WM_PAINT = 0x000F;
@@ -55,6 +57,7 @@ inline constexpr UINT SC_CLOSE = 0xF060;
 
 inline constexpr UINT MB_OK = 0x0;
 inline constexpr UINT MB_OKCANCEL = 0x1;  // IDOK or IDCANCEL
+inline constexpr UINT MB_YESNOCANCEL = 0x3;  // IDYES, IDNO or IDCANCEL
 inline constexpr UINT MB_ICONERROR = 0x10;
 inline constexpr UINT MB_ICONEXCLAMATION = 0x30;
 
@@ -98,10 +101,15 @@ struct MessageBoxCall {
     std::string text;
     std::string caption;
     UINT type;
+    // MB_YESNOCANCEL: the yes and no buttons' texts, when not 「はい」「いいえ」.
+    std::string yes, no;
 };
 using MessageBoxHandler = std::function<int(const MessageBoxCall&)>;
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 int AfxMessageBox(const std::string& text, UINT type = MB_OK);
+// A question of three answers with the buttons' own words: IDYES, IDNO or
+// IDCANCEL (「キャンセル」, also Esc).
+int AfxMessageBox(const std::string& text, const std::string& yes, const std::string& no);
 // The executable's file name without extension.
 std::string AfxGetAppTitle();
 

@@ -119,3 +119,9 @@ private:
 // the same text again (the user asked again). Texts set by one command are
 // spoken together, in the order they were set.
 void TextChanged(FitLabel* label, const QString& old);
+// A label of a window that is no dialog (a status line) read as the dialogs'
+// statics are: by flat review, with its text. Call before it is shown.
+void MakeReadableStatic(QLabel* label);
+// Its text changed from `old`: screen readers hear of it, and with `speak`
+// it is spoken wherever the focus is, as a result is.
+void StaticTextChanged(QLabel* label, const QString& old, bool speak);
