@@ -28,9 +28,10 @@ struct CounterGoal {
     bool atLeast;  // a minimum (a rate), else a maximum (a ratio)
 };
 
-std::map<std::string, CounterGoal>& CounterGoals()
+// By benchmark name; one benchmark may hold goals on several counters.
+std::multimap<std::string, CounterGoal>& CounterGoals()
 {
-    static std::map<std::string, CounterGoal> goals;
+    static std::multimap<std::string, CounterGoal> goals;
     return goals;
 }
 
@@ -231,12 +232,12 @@ void SetRatioGoal(const char* name, double max_ratio) { Goals()[name] = max_rati
 
 void SetCounterGoal(const char* name, const char* counter, double max_ratio)
 {
-    CounterGoals()[name] = {counter, max_ratio, false};
+    CounterGoals().insert({name, {counter, max_ratio, false}});
 }
 
 void SetCounterMinimum(const char* name, const char* counter, double min_value)
 {
-    CounterGoals()[name] = {counter, min_value, true};
+    CounterGoals().insert({name, {counter, min_value, true}});
 }
 
 void DescribeFloor(const char* text) { FloorText() = text; }

@@ -49,7 +49,22 @@ template <int Decimals>
 bool ScaledRounded(double v, uint64_t* scaled)
 {
     static_assert(Decimals == 2 || Decimals == 4);  // digits go in pairs
-    if (!(std::fabs(v) < 1e14)) return false;
+    const double magnitude = std::fabs(v);
+    if (!(magnitude < 1e14)) return false;
+    // Mostly the product in doubles does: it is off from the exact one by at
+    // most half its last bit, which changes the rounding only when the exact
+    // product lies that close to a half. Such values, and larger ones, take
+    // the exact path below.
+    if (magnitude < 1e11) {
+        const double x = magnitude * (Decimals == 2 ? 100.0 : 10000.0);
+        auto q = static_cast<uint64_t>(x);
+        const double fraction = x - static_cast<double>(q);  // exact below 2^52
+        if (std::fabs(fraction - 0.5) > x * 0x1p-51) {
+            q += static_cast<uint64_t>(fraction > 0.5);
+            *scaled = q;
+            return true;
+        }
+    }
     const uint64_t bits = std::bit_cast<uint64_t>(v);
     const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
     uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
