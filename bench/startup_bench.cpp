@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -96,6 +97,16 @@ bool ScreenEmpty()
     return empty;
 }
 
+// In a child before its exec: what it prints is not the bench's.
+void Silence()
+{
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0) return;
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    close(null);
+}
+
 Start StartOnce(const char* program)
 {
     while (!ScreenEmpty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -106,8 +117,7 @@ Start StartOnce(const char* program)
         setenv("DISPLAY", g_displayName.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         setenv("XDG_CONFIG_HOME", g_configHome.c_str(), 1);
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
+        Silence();
         execl(program, program, static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -174,7 +184,7 @@ pid_t StartDisplay()
     }
     const pid_t pid = fork();
     if (pid == 0) {
-        freopen("/dev/null", "w", stderr);
+        Silence();
         execlp("Xvfb", "Xvfb", g_displayName.c_str(), "-screen", "0", "1280x1024x24", "-br", "-nolisten", "tcp",
                static_cast<char*>(nullptr));
         _exit(127);
