@@ -1,9 +1,9 @@
-// tovela-batch's library streaming a million-row table from standard input
-// to a descriptor, beside a floor that does the same work in the plainest
-// way: read blocks, split lines and fields, parse the date and the number,
-// day numbers, decay factors cached per distinct date pair, fixed decimals
-// by integer formatting, write blocks. Rows per second and the ratio to the
-// floor are printed for each kind of table.
+// tovela-batch's library streaming a million-row table to a descriptor,
+// beside a floor that does the same work in the plainest fast way. Each kind
+// of table is one group: shared dates, random dates, a calculation date on
+// every row, --limit (the floor running the same search) and the table
+// arriving through a pipe on standard input. Rows per CPU-second and the
+// ratio to the floor are printed for each.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -18,23 +18,30 @@
 #include <random>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <thread>
 #include <vector>
 
 #include "bench_ratio.h"
 #include "batch/batch.h"
 #include "calc/day_number.h"
 #include "calc/decay_model.h"
+#include "calc/limit_date.h"
+#include "platform/system/system.h"
 
 namespace {
 
 constexpr int64_t kRows = 1'000'000;
+constexpr double kLimit = 100.0;
 
 enum class Table {
     Shared,    // a few hundred samples per day over three years
     Random,    // measurement dates drawn at random over thirty years
     CalcDates  // and a calculation date of its own on every row
 };
+
+// How the table reaches the tool: a file named on the command line, or a
+// pipe on standard input (read as it comes, output sent before each wait).
+enum class Input { File, Pipe };
 
 const std::string& TablePath(Table kind)
 {
@@ -70,166 +77,266 @@ const std::string& TablePath(Table kind)
     return path;
 }
 
-// The table on standard input, as a shell redirection gives it.
-void TableOnStandardInput(Table kind)
-{
-    const int fd = open(TablePath(kind).c_str(), O_RDONLY);
-    dup2(fd, STDIN_FILENO);
-    close(fd);
-}
-
-bool WriteAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
+// The table on a descriptor for one run: the file itself, or the read end
+// of a pipe that another thread fills from the file (its time is not the
+// reader's: the benchmark counts the reading thread's CPU).
+class TableInput {
+public:
+    TableInput(Table kind, Input input)
+    {
+        const int file = open(TablePath(kind).c_str(), O_RDONLY);
+        if (input == Input::File) {
+            m_fd = file;
+            return;
+        }
+        int ends[2];
+        if (pipe(ends) != 0) return;
+        m_fd = ends[0];
+        m_writer = std::thread([file, out = ends[1]] {
+            std::vector<char> block(64 * 1024);
+            for (ssize_t n; (n = read(file, block.data(), block.size())) > 0;) {
+                if (!tovela::sys::WriteAll(out, std::string_view(block.data(), static_cast<size_t>(n)))) break;
+            }
+            close(out);
+            close(file);
+        });
     }
-    return true;
+    ~TableInput()
+    {
+        close(m_fd);
+        if (m_writer.joinable()) m_writer.join();
+    }
+    int Fd() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+    std::thread m_writer;
+};
+
+void SetRowsPerSecond(benchmark::State& state)
+{
+    // A rate over the CPU time the benchmark counts: rows per CPU-second.
+    state.counters["rows_per_second"] =
+        benchmark::Counter(static_cast<double>(kRows), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void RunTool(benchmark::State& state, Table kind, bool limit)
+void RunTool(benchmark::State& state, Table kind, Input input, bool limit)
 {
     tovela::batch::BatchOptions options;
     options.release = DateFields{2011, 3, 11, 0, 0, 0};
     options.ratio = tovela::batch::ReleaseRatio{1.0, 0.9};
     options.calcDate = DateFields{2027, 1, 1, 0, 0, 0};
-    if (limit) options.limit = 100.0;
+    if (limit) options.limit = kLimit;
     const int out = open("/dev/null", O_WRONLY);
     for (auto _ : state) {
-        TableOnStandardInput(kind);
+        TableInput table(kind, input);
         tovela::batch::BatchSinks sinks;
-        sinks.write = [&](std::string_view b) { return WriteAll(out, b); };
+        sinks.write = [&](std::string_view b) { return tovela::sys::WriteAll(out, b); };
         sinks.message = [](std::string_view) {};
-        const auto source = [](char* buffer, size_t size) -> long {
-            return static_cast<long>(read(STDIN_FILENO, buffer, size));
+        const int fd = table.Fd();
+        const auto source = [fd](char* buffer, size_t size) -> long {
+            return static_cast<long>(read(fd, buffer, size));
         };
+        // A pipe and a file are read alike: the first 64 KiB decide either way.
         if (tovela::batch::RunBatch(source, options, sinks).status != tovela::batch::kExitOk) {
             state.SkipWithError("the table did not run cleanly");
         }
     }
     close(out);
-    state.counters["rows_per_second"] =
-        benchmark::Counter(static_cast<double>(kRows), benchmark::Counter::kIsIterationInvariantRate);
+    SetRowsPerSecond(state);
 }
 
-// The floor: the same reading, arithmetic and writing, nothing else (no
-// quotes, no checks, no error column text, no encodings).
-void RunFloor(benchmark::State& state, Table kind)
+// The floor's decay factors: each distinct day's two powers, computed once,
+// in a table indexed by the day (16384 slots, so memory stays fixed however
+// the dates combine).
+class DayPowers {
+public:
+    DayDecay Of(int64_t day)
+    {
+        Slot& s = m_slots[static_cast<size_t>(day) & (m_slots.size() - 1)];
+        if (s.day != day) s = {day, DecayOnDay(static_cast<double>(day))};
+        return s.decay;
+    }
+
+private:
+    struct Slot {
+        int64_t day;
+        DayDecay decay;
+    };
+    std::vector<Slot> m_slots = std::vector<Slot>(16384, Slot{INT64_MIN, {}});
+};
+
+// Fixed decimals from one rounded integer (not exact at ties, which a floor
+// may ignore; the bench's values fit in 64 bits).
+template <int Decimals>
+char* FixedDecimals(char* p, double value)
 {
-    const double release = DayNumberFromDate(2011, 3, 11);
-    const double defaultCalc = DayNumberFromDate(2027, 1, 1);
+    constexpr int64_t kScale = Decimals == 2 ? 100 : 10000;
+    const double x = value * static_cast<double>(kScale);
+    int64_t scaled = static_cast<int64_t>(x < 0 ? x - 0.5 : x + 0.5);
+    if (scaled < 0) {
+        *p++ = '-';
+        scaled = -scaled;
+    }
+    p = std::to_chars(p, p + 24, scaled / kScale).ptr;
+    *p++ = '.';
+    int64_t fraction = scaled % kScale;
+    for (int i = Decimals - 1; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    return p + Decimals;
+}
+
+char* TwoDigits(char* p, int v)
+{
+    p[0] = static_cast<char>('0' + v / 10);
+    p[1] = static_cast<char>('0' + v % 10);
+    return p + 2;
+}
+
+// The first day below the limit, searched as the tool searches, as a date.
+char* LimitCell(char* p, const DecayResult& r, int64_t release, int64_t tm)
+{
+    const LimitSearch s = FirstDayBelow(r.release137, r.release134, tm, kLimit);
+    if (s.outcome != LimitOutcome::Found) {
+        std::memcpy(p, "never", 5);
+        return p + 5;
+    }
+    const DateFields d = DateFromDayNumber(release + s.day);
+    p = std::to_chars(p, p + 8, d.year).ptr;
+    *p++ = '-';
+    p = TwoDigits(p, d.month);
+    *p++ = '-';
+    return TwoDigits(p, d.day);
+}
+
+// One data row of the floor: split, parse, the model, the cells.
+char* FloorRow(std::string_view line, DayPowers* powers, bool limit, char* p)
+{
+    std::string_view fields[8];
+    size_t count = 0;
+    for (size_t a = 0; count < 8;) {
+        const size_t b = std::min(line.find(',', a), line.size());
+        fields[count++] = line.substr(a, b - a);
+        if (b == line.size()) break;
+        a = b + 1;
+    }
+    const auto day = [](std::string_view s) {
+        int y = 0, m = 0, d = 0;
+        std::from_chars(s.data(), s.data() + 4, y);
+        std::from_chars(s.data() + 5, s.data() + 7, m);
+        std::from_chars(s.data() + 8, s.data() + 10, d);
+        return static_cast<int64_t>(DayNumberFromDate(y, m, d));
+    };
+    static const auto release = static_cast<int64_t>(DayNumberFromDate(2011, 3, 11));
+    static const auto defaultCalc = static_cast<int64_t>(DayNumberFromDate(2027, 1, 1));
+    double total = 0;
+    std::from_chars(fields[2].data(), fields[2].data() + fields[2].size(), total);
+    const int64_t tm = day(fields[1]) - release;
+    const int64_t tc = (count > 3 ? day(fields[3]) : defaultCalc) - release;
+    const DecayResult r =
+        ApplyMeasuredTotal(CombineDecayFactors(1.0, 0.9, powers->Of(tm), powers->Of(tc)), total);
+    const double days[] = {static_cast<double>(tm), static_cast<double>(tc)};
+    const double values[] = {r.ratioMeasure, r.ratioForecast, r.measured137, r.measured134, r.release137,
+                             r.release134,   r.releaseTotal,  r.forecast137, r.forecast134, r.forecastTotal};
+    std::memcpy(p, line.data(), line.size());
+    p += line.size();
+    for (double v : days) {
+        *p++ = ',';
+        p = FixedDecimals<2>(p, v);
+    }
+    for (double v : values) {
+        *p++ = ',';
+        p = FixedDecimals<4>(p, v);
+    }
+    if (limit) {
+        *p++ = ',';
+        p = LimitCell(p, r, release, tm);
+    }
+    *p++ = ',';
+    *p++ = '\n';
+    return p;
+}
+
+// The floor: read blocks, split lines and fields, parse the date and the
+// number, day numbers, the decay factors of each distinct day, the model,
+// fixed decimals by integer formatting, write blocks; nothing else (no
+// quotes, no checks, no error texts, no encodings).
+void RunFloor(benchmark::State& state, Table kind, Input input, bool limit)
+{
     const int out = open("/dev/null", O_WRONLY);
     for (auto _ : state) {
-        TableOnStandardInput(kind);
-        // Whole days: the pair packs into one integer key.
-        std::unordered_map<int64_t, DecayFactors> factors;
-        std::string in(256 * 1024, '\0');
-        std::string output;
-        output.reserve(1 << 20);
-        std::vector<std::string_view> fields;
+        TableInput table(kind, input);
+        DayPowers powers;
+        std::vector<char> in(256 * 1024);
+        std::vector<char> output(1 << 20);
+        char* o = output.data();
         size_t have = 0;
         bool header = true;
         for (;;) {
-            const ssize_t n = read(STDIN_FILENO, in.data() + have, in.size() - have);
+            const ssize_t n = read(table.Fd(), in.data() + have, in.size() - have);
             if (n <= 0) break;
             have += static_cast<size_t>(n);
+            const std::string_view block(in.data(), have);
             size_t start = 0;
-            for (size_t end; (end = std::string_view(in.data(), have).find('\n', start)) != std::string_view::npos;
-                 start = end + 1) {
-                const std::string_view line(in.data() + start, end - start);
-                output.append(line);
+            for (size_t end; (end = block.find('\n', start)) != std::string_view::npos; start = end + 1) {
+                const std::string_view line = block.substr(start, end - start);
                 if (header) {
-                    output.append(",days_to_measurement,days_to_calc,ratio134_measurement,ratio134_calc,"
-                                  "cs137_measured,cs134_measured,cs137_release,cs134_release,total_release,"
-                                  "cs137_calc,cs134_calc,total_calc,error\n");
                     header = false;
                     continue;
                 }
-                fields.clear();
-                for (size_t a = 0, b; a <= line.size(); a = b + 1) {
-                    b = line.find(',', a);
-                    if (b == std::string_view::npos) b = line.size();
-                    fields.push_back(line.substr(a, b - a));
+                o = FloorRow(line, &powers, limit, o);
+                if (o > output.data() + output.size() - 1024) {
+                    tovela::sys::WriteAll(out, std::string_view(output.data(), static_cast<size_t>(o - output.data())));
+                    o = output.data();
                 }
-                const auto date = [](std::string_view s) {
-                    int y = 0, m = 0, d = 0;
-                    std::from_chars(s.data(), s.data() + 4, y);
-                    std::from_chars(s.data() + 5, s.data() + 7, m);
-                    std::from_chars(s.data() + 8, s.data() + 10, d);
-                    return DayNumberFromDate(y, m, d);
-                };
-                double total = 0;
-                std::from_chars(fields[2].data(), fields[2].data() + fields[2].size(), total);
-                const double tm = date(fields[1]) - release;
-                const double tc = (fields.size() > 3 ? date(fields[3]) : defaultCalc) - release;
-                const int64_t key = static_cast<int64_t>(tm) * (int64_t{1} << 32) + static_cast<int64_t>(tc);
-                auto it = factors.find(key);
-                if (it == factors.end()) it = factors.emplace(key, PrepareDecayModel(1.0, 0.9, tm, tc)).first;
-                const DecayResult r = ApplyMeasuredTotal(it->second, total);
-                char buf[64];
-                for (const auto& [value, decimals] :
-                     {std::pair{tm, 2}, {tc, 2}, {r.ratioMeasure, 4}, {r.ratioForecast, 4}, {r.measured137, 4},
-                      {r.measured134, 4}, {r.release137, 4}, {r.release134, 4}, {r.releaseTotal, 4},
-                      {r.forecast137, 4}, {r.forecast134, 4}, {r.forecastTotal, 4}}) {
-                    output.push_back(',');
-                    // Integer formatting, rounded once: the fastest plain way
-                    // (not exact at ties, which a floor may ignore).
-                    const int64_t scale = decimals == 2 ? 100 : 10000;
-                    int64_t scaled = std::llround(value * static_cast<double>(scale));
-                    if (scaled < 0) {
-                        output.push_back('-');
-                        scaled = -scaled;
-                    }
-                    char* p = std::to_chars(buf, buf + sizeof buf, scaled / scale).ptr;
-                    *p++ = '.';
-                    int64_t fraction = scaled % scale;
-                    for (int64_t place = scale / 10; place > 0; place /= 10) {
-                        *p++ = static_cast<char>('0' + fraction / place);
-                        fraction %= place;
-                    }
-                    output.append(buf, p);
-                }
-                output.append(",\n");
             }
             std::memmove(in.data(), in.data() + start, have - start);
             have -= start;
-            if (output.size() >= (1 << 20)) {
-                WriteAll(out, output);
-                output.clear();
-            }
         }
-        WriteAll(out, output);
+        tovela::sys::WriteAll(out, std::string_view(output.data(), static_cast<size_t>(o - output.data())));
     }
     close(out);
-    state.counters["rows_per_second"] =
-        benchmark::Counter(static_cast<double>(kRows), benchmark::Counter::kIsIterationInvariantRate);
+    SetRowsPerSecond(state);
 }
 
-void BM_Shared(benchmark::State& s) { RunTool(s, Table::Shared, false); }
-void BM_SharedLimit(benchmark::State& s) { RunTool(s, Table::Shared, true); }
-void BM_SharedFloor(benchmark::State& s) { RunFloor(s, Table::Shared); }
-void BM_Random(benchmark::State& s) { RunTool(s, Table::Random, false); }
-void BM_RandomFloor(benchmark::State& s) { RunFloor(s, Table::Random); }
-void BM_CalcDates(benchmark::State& s) { RunTool(s, Table::CalcDates, false); }
-void BM_CalcDatesFloor(benchmark::State& s) { RunFloor(s, Table::CalcDates); }
+void BM_Shared(benchmark::State& s) { RunTool(s, Table::Shared, Input::File, false); }
+void BM_SharedFloor(benchmark::State& s) { RunFloor(s, Table::Shared, Input::File, false); }
+void BM_Random(benchmark::State& s) { RunTool(s, Table::Random, Input::File, false); }
+void BM_RandomFloor(benchmark::State& s) { RunFloor(s, Table::Random, Input::File, false); }
+void BM_CalcDates(benchmark::State& s) { RunTool(s, Table::CalcDates, Input::File, false); }
+void BM_CalcDatesFloor(benchmark::State& s) { RunFloor(s, Table::CalcDates, Input::File, false); }
+void BM_Limit(benchmark::State& s) { RunTool(s, Table::Shared, Input::File, true); }
+void BM_LimitFloor(benchmark::State& s) { RunFloor(s, Table::Shared, Input::File, true); }
+void BM_Pipe(benchmark::State& s) { RunTool(s, Table::Shared, Input::Pipe, false); }
+void BM_PipeFloor(benchmark::State& s) { RunFloor(s, Table::Shared, Input::Pipe, false); }
 
 BENCHMARK(BM_Shared)->Name("batch/measured")->Unit(benchmark::kMillisecond);
-// --limit beside the plain run's floor: what the search costs on top.
-BENCHMARK(BM_SharedLimit)->Name("batch/limit")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SharedFloor)->Name("batch/baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Random)->Name("batch_random_dates/measured")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RandomFloor)->Name("batch_random_dates/baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CalcDates)->Name("batch_row_calc_dates/measured")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CalcDatesFloor)->Name("batch_row_calc_dates/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Limit)->Name("batch_limit/measured")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LimitFloor)->Name("batch_limit/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pipe)->Name("batch_standard_input/measured")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PipeFloor)->Name("batch_standard_input/baseline")->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    SetRatioGoal("batch/measured", 1.5);
-    SetRatioGoal("batch_random_dates/measured", 1.5);
-    SetRatioGoal("batch_row_calc_dates/measured", 1.5);
+    DescribeFloor("each group's baseline reads the same table in blocks, splits lines and fields, parses the "
+                  "date and the number, takes day numbers, computes each distinct day's two decay powers once "
+                  "(a table indexed by the day), applies the model, writes the twelve numbers as fixed decimals "
+                  "from rounded integers (with --limit: the same first-day-below search and its date), and "
+                  "writes blocks to /dev/null; no quoting, checks, error texts or encodings");
+    for (const char* group : {"batch/measured", "batch_random_dates/measured", "batch_row_calc_dates/measured",
+                              "batch_limit/measured", "batch_standard_input/measured"}) {
+        SetRatioGoal(group, 1.5);
+    }
+    SetCounterMinimum("batch/measured", "rows_per_second", 3e6);
     const int status = RunBenchmarksWithRatios(argc, argv);
     for (Table t : {Table::Shared, Table::Random, Table::CalcDates}) std::remove(TablePath(t).c_str());
     return status;

@@ -24,13 +24,21 @@ std::map<std::string, double>& Goals()
 
 struct CounterGoal {
     std::string counter;
-    double maxRatio;
+    double bound;
+    bool atLeast;  // a minimum (a rate), else a maximum (a ratio)
 };
 
-std::map<std::string, CounterGoal>& CounterGoals()
+// By benchmark name; one benchmark may hold goals on several counters.
+std::multimap<std::string, CounterGoal>& CounterGoals()
 {
-    static std::map<std::string, CounterGoal> goals;
+    static std::multimap<std::string, CounterGoal> goals;
     return goals;
+}
+
+std::string& FloorText()
+{
+    static std::string text;
+    return text;
 }
 
 // CPU nanoseconds per iteration, whatever unit the benchmark displays in.
@@ -84,18 +92,21 @@ public:
 
     void PrintRatios() const
     {
+        if (!FloorText().empty()) std::printf("floor: %s\n", FloorText().c_str());
         for (const auto& [key, goal] : CounterGoals()) {
             const auto sample = samples_.find(key);
             const auto values = sample == samples_.end() ? nullptr : Find(sample->second.counters, goal.counter);
             const auto median = sample == samples_.end() ? nullptr : Find(sample->second.counterMedians, goal.counter);
+            const char* relation = goal.atLeast ? ">=" : "<=";
             if (!values && !median) {
-                NotRun(key, goal.maxRatio);
+                NotRun(key, relation, goal.bound);
                 continue;
             }
-            const double ratio = values ? Median(*values) : *median;
-            std::printf("%s: median %s %.2f over %lld repetitions, goal <= %.2g: %s\n", key.c_str(),
-                        goal.counter.c_str(), ratio, static_cast<long long>(sample->second.repetitionCount),
-                        goal.maxRatio, ratio <= goal.maxRatio ? "met" : "NOT met");
+            const double value = values ? Median(*values) : *median;
+            const bool met = goal.atLeast ? value >= goal.bound : value <= goal.bound;
+            std::printf("%s: median %s %.3g over %lld repetitions%s, goal %s %.3g: %s\n", key.c_str(),
+                        goal.counter.c_str(), value, static_cast<long long>(sample->second.repetitionCount),
+                        Spread(values).c_str(), relation, goal.bound, met ? "met" : "NOT met");
         }
         std::set<std::string> judged;  // the ratio goals printed with their ratio
         for (const auto& [key, sample] : samples_) {
@@ -107,6 +118,14 @@ public:
             const double ratio = t / b;
             std::printf("%s: median CPU %.4g ns vs baseline %.4g ns over %lld repetitions, ratio %.2f", key.c_str(), t,
                         b, static_cast<long long>(sample.repetitionCount), ratio);
+            if (!sample.repetitions.empty() && sample.repetitions.size() == base->repetitions.size()) {
+                // Repetition by repetition: the spread of the pairs.
+                std::vector<double> pairs;
+                for (size_t i = 0; i < sample.repetitions.size(); ++i) {
+                    pairs.push_back(sample.repetitions[i] / base->repetitions[i]);
+                }
+                std::printf("%s", Spread(&pairs).c_str());
+            }
             const auto goal = Goals().find(key);
             if (goal != Goals().end()) {
                 std::printf(", goal <= %.2g: %s", goal->second, ratio <= goal->second ? "met" : "NOT met");
@@ -115,15 +134,25 @@ public:
             std::printf("\n");
         }
         for (const auto& [key, maxRatio] : Goals()) {
-            if (!judged.count(key)) NotRun(key, maxRatio);
+            if (!judged.count(key)) NotRun(key, "<=", maxRatio);
         }
         std::fflush(stdout);
     }
 
 private:
-    void NotRun(const std::string& key, double maxRatio) const
+    void NotRun(const std::string& key, const char* relation, double bound) const
     {
-        if (everyBenchmarkRan_) std::printf("%s: no result, goal <= %.2g: NOT met\n", key.c_str(), maxRatio);
+        if (everyBenchmarkRan_) std::printf("%s: no result, goal %s %.3g: NOT met\n", key.c_str(), relation, bound);
+    }
+
+    // " (from MIN to MAX)" over the repetitions' values, when there are some.
+    static std::string Spread(const std::vector<double>* values)
+    {
+        if (!values || values->empty()) return {};
+        const auto [low, high] = std::minmax_element(values->begin(), values->end());
+        char text[64];
+        std::snprintf(text, sizeof text, " (from %.3g to %.3g)", *low, *high);
+        return text;
     }
 
     struct Split {
@@ -203,8 +232,15 @@ void SetRatioGoal(const char* name, double max_ratio) { Goals()[name] = max_rati
 
 void SetCounterGoal(const char* name, const char* counter, double max_ratio)
 {
-    CounterGoals()[name] = {counter, max_ratio};
+    CounterGoals().insert({name, {counter, max_ratio, false}});
 }
+
+void SetCounterMinimum(const char* name, const char* counter, double min_value)
+{
+    CounterGoals().insert({name, {counter, min_value, true}});
+}
+
+void DescribeFloor(const char* text) { FloorText() = text; }
 
 void MeasureInTurn(benchmark::State& state, const std::function<void()>& measured,
                    const std::function<void()>& against, int calls)

@@ -29,6 +29,14 @@ void SetRatioGoal(const char* name, double max_ratio);
 // whether it is at most max_ratio. Call before RunBenchmarksWithRatios.
 void SetCounterGoal(const char* name, const char* counter, double max_ratio);
 
+// As SetCounterGoal, for a counter that must reach a value instead (a rate):
+// prints the median and whether it is at least min_value.
+void SetCounterMinimum(const char* name, const char* counter, double min_value);
+
+// What the bench's floors do, printed above the ratios so that each reading
+// says what it is held against.
+void DescribeFloor(const char* text);
+
 // Runs `measured` and `against` in turn within each iteration, each side
 // `calls` times a turn after one untimed call, each going first every other
 // time, so that both see the same load. Reports the ratio of their

@@ -72,6 +72,25 @@ void BM_Command_RunCalculation(benchmark::State& state)
 }
 BENCHMARK(BM_Command_RunCalculation)->Name("command/RunCalculation");
 
+// The goal of the calculation: the command and its floor in turn within
+// every repetition, 16 calls a side after an untimed one, each side first
+// every other time, so that both see the same load (measured apart, on a
+// loaded machine the command read slower than the click that contains it).
+// The clicks stay single readings against the floor: a click's repaint
+// leaves the floor's pow calls slower for the next few calls (9 % over 4),
+// so pairing them would measure the click's wake rather than the floor.
+void BM_InTurn_RunCalculation(benchmark::State& state)
+{
+    TypeWorstCase();
+    g_dlg->UpdateData(TRUE);
+    const SamplingPlan plan = PlanSampling(kSpanDays);
+    MeasureInTurn(
+        state, [] { g_dlg->RunCalculation(); }, [&plan] { benchmark::DoNotOptimize(PowFloor(plan)); }, 16);
+    QApplication::processEvents();
+    state.counters["points"] = g_dlg->Graph()->Read().pointCount;
+}
+BENCHMARK(BM_InTurn_RunCalculation)->Name("command_in_turn/RunCalculation");
+
 // Every calculation changes two of the three result texts: the measurement
 // moves by a day, the span stays.
 void BM_Command_NewTexts(benchmark::State& state)
@@ -195,7 +214,9 @@ int main(int argc, char** argv)
         auto dlg = std::make_unique<CVexmoraDlg>();
         dlg->Create();
         g_dlg = dlg.get();
-        SetRatioGoal("command/RunCalculation", 1.5);
+        DescribeFloor("two bare pow calls (Cs-137, Cs-134) per point of the largest sampling, 2046 points: what "
+                      "no evaluation of the curves avoids");
+        SetCounterGoal("command_in_turn/RunCalculation", "ratio", 1.5);
         SetRatioGoal("command/click_to_pixels", 8.0);
         SetRatioGoal("command/edited_click_to_pixels", 8.0);
         if (CheckSetUp()) rc = RunBenchmarksWithRatios(argc, argv);

@@ -11,6 +11,7 @@
 #include "calc/decay_model.h"
 #include "graph/decay_chart.h"
 #include "graph/graph_model.h"
+#include "bench_ratio.h"
 #include "pow_floor.h"
 
 namespace {
@@ -38,6 +39,11 @@ void BM_Curves_baseline(benchmark::State& state)
 // Span in days: the largest point count, and about 11 000 years.
 constexpr int64_t kWorstCaseDays = 1023;
 constexpr int64_t kLongSpanDays = 4000000;
+
+// What the floor does, printed above the ratios.
+[[maybe_unused]] const bool kDescribed =
+    (DescribeFloor("two bare pow calls (Cs-137, Cs-134) per sampled point, at the same day offsets as the curves"),
+     true);
 
 BENCHMARK(BM_Curves_measured)->Name("curves/measured")->Arg(kWorstCaseDays)->Arg(kLongSpanDays);
 BENCHMARK(BM_Curves_baseline)->Name("curves/baseline")->Arg(kWorstCaseDays)->Arg(kLongSpanDays);

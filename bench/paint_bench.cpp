@@ -179,6 +179,8 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    DescribeFloor("filling the chart's bitmap once and copying it once, at the same size and screen scale: the "
+                  "memory traffic no paint avoids; the paired goals hold one scale's paint against another's");
     SetRatioGoal("paint/worst_2046_points", 3.0);
     SetCounterGoal("paint_2x_against_1x/paired", "ratio", 4.5);
     SetCounterGoal("paint_1.75x_per_device_pixel/paired", "ratio", 1.0);

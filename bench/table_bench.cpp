@@ -1,10 +1,13 @@
 // The 一括計算 window's paste: 100,000 spreadsheet rows from the clipboard's
-// text into the table model, every row computed, beside tovela-batch's
-// library alone correcting the same text into a CSV in memory.
+// text into the table model, every row computed, beside a floor that parses,
+// computes and keeps the same numbers.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <algorithm>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "batch/batch.h"
 #include "bench_ratio.h"
 #include "calc/day_number.h"
+#include "calc/decay_model.h"
 
 namespace {
 
@@ -67,21 +71,52 @@ void BM_Table_paste(benchmark::State& state)
 }
 BENCHMARK(BM_Table_paste)->Name("table/paste_to_model")->Unit(benchmark::kMillisecond);
 
+// The floor does what the model does, the plainest fast way: the text split
+// into rows of cell texts (kept, as a table the user edits keeps them), the
+// date and the number parsed, each distinct day's two decay powers computed
+// once, the model applied and its twelve numbers kept per row. No checks, no
+// error texts, nothing formatted.
 void BM_Table_baseline(benchmark::State& state)
 {
     const std::string& text = PastedText();
-    const tovela::batch::BatchOptions options = Options();
+    const double release = DayNumberFromDate(2011, 3, 11);
+    const double calc = DayNumberFromDate(2027, 1, 1) - release;
     for (auto _ : state) {
-        std::string out;
-        tovela::batch::BatchSinks sinks;
-        sinks.write = [&](std::string_view b) {
-            out.append(b);
-            return true;
-        };
-        sinks.message = [](std::string_view) {};
-        const tovela::batch::BatchSummary s = tovela::batch::RunBatch(text, options, sinks);
-        if (s.status != tovela::batch::kExitOk || s.rows != kRows) state.SkipWithError("the table did not run cleanly");
-        benchmark::DoNotOptimize(out.data());
+        std::vector<std::vector<std::string>> rows;
+        std::vector<double> numbers;
+        std::map<double, DayDecay> days;
+        const DayDecay calcPowers = DecayOnDay(calc);
+        std::string_view rest(text);
+        rest.remove_prefix(rest.find('\n') + 1);  // the header row
+        while (!rest.empty()) {
+            const std::string_view line = rest.substr(0, rest.find('\n'));
+            rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+            std::vector<std::string>& cells = rows.emplace_back();
+            for (size_t a = 0;;) {
+                const size_t b = std::min(line.find('\t', a), line.size());
+                cells.emplace_back(line.substr(a, b - a));
+                if (b == line.size()) break;
+                a = b + 1;
+            }
+            const std::string& date = cells[1];
+            const auto field = [&](size_t at, size_t n) {
+                int v = 0;
+                std::from_chars(date.data() + at, date.data() + at + n, v);
+                return v;
+            };
+            const double tm = DayNumberFromDate(field(0, 4), field(5, 2), field(8, 2)) - release;
+            double total = 0;
+            std::from_chars(cells[2].data(), cells[2].data() + cells[2].size(), total);
+            auto day = days.find(tm);
+            if (day == days.end()) day = days.emplace(tm, DecayOnDay(tm)).first;
+            const DecayResult r = ApplyMeasuredTotal(CombineDecayFactors(1.0, 0.9, day->second, calcPowers), total);
+            numbers.insert(numbers.end(), {tm, calc, r.ratioMeasure, r.ratioForecast, r.measured137, r.measured134,
+                                           r.release137, r.release134, r.releaseTotal, r.forecast137, r.forecast134,
+                                           r.forecastTotal});
+        }
+        if (rows.size() != static_cast<size_t>(kRows)) state.SkipWithError("rows lost");
+        benchmark::DoNotOptimize(numbers.data());
+        benchmark::DoNotOptimize(rows.data());
     }
     state.counters["rows_per_second"] =
         benchmark::Counter(static_cast<double>(kRows), benchmark::Counter::kIsIterationInvariantRate);
@@ -194,6 +229,9 @@ BENCHMARK(BM_TableCopy_baseline)->Name("table_copy/baseline")->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
+    DescribeFloor("table/baseline splits the pasted text into rows of cell texts and keeps them, parses the date "
+                  "and the number, computes each distinct day's decay powers once, applies the model and keeps "
+                  "its twelve numbers per row; nothing checked, nothing formatted");
     SetRatioGoal("table/paste_to_model", 1.5);
     SetRatioGoal("table_sort/header_click", 3.0);
     SetRatioGoal("table_copy/copy_all", 1.5);

@@ -114,8 +114,15 @@ BOOL CVexmoraDlg::OnInitDialog()
     }
     LoadAccelTable({{FVIRTKEY | FCONTROL | FSHIFT, 'C', IDM_COPY_RESULTS},
                     {FVIRTKEY | FCONTROL | FSHIFT, 'B', IDM_TABLE_WINDOW}});
-    SetIcon(m_hIcon, TRUE);
-    SetIcon(m_hIcon, FALSE);
+    // The 16-colour pictures until the window has shown: every size reaches
+    // the display after the first paint (OnPaint), so their decoding and
+    // their transfer do not hold the first pixel back.
+    if (m_hIcon) {
+        QIcon first;
+        for (int size : {16, 32}) first.addPixmap(m_hIcon->pixmap(QSize(size, size)));
+        SetIcon(&first, TRUE);
+        SetIcon(&first, FALSE);
+    }
     m_measureResultText.SetWindowText("");
     m_calcResultText.SetWindowText("");
     m_elapsedText.SetWindowText("");

@@ -84,6 +84,7 @@ private:
 
     std::unique_ptr<CGraphView> m_graph;  // owned for the dialog's whole life
     HICON m_hIcon = nullptr;
+    bool m_everySizeIcon = false;  // the window icon with its large pictures too
     DateFields m_releaseDate{};
     DateFields m_measureDate{};
     DateFields m_calcDate{};

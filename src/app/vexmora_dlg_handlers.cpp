@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QWidget>
 #include <QStyle>
+#include <QTimer>
 #include <cstdio>
 
 #include "app/about_dlg.h"
@@ -29,6 +30,14 @@ void CVexmoraDlg::OnSysCommand(UINT id, LPARAM lParam)
 
 void CVexmoraDlg::OnPaint()
 {
+    if (!m_everySizeIcon && m_hIcon && GetSafeHwnd()) {
+        m_everySizeIcon = true;
+        // Once this paint has reached the screen.
+        QTimer::singleShot(0, GetSafeHwnd(), [this] {
+            SetIcon(m_hIcon, TRUE);
+            SetIcon(m_hIcon, FALSE);
+        });
+    }
     if (!IsIconic() || !m_hIcon || !GetSafeHwnd()) return CDialog::OnPaint();
     QPainter p(GetSafeHwnd());
     RECT rect;

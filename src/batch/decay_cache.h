@@ -11,36 +11,42 @@
 
 namespace tovela::batch {
 
-// Decay factors shared by the rows of one table: tables measure on few
-// distinct days, so the powers are paid once per combination.
+// Decay factors for the rows of one table. The powers belong to single
+// days, not to pairs of dates: a table spans a few thousand distinct days
+// however its measurement and calculation dates combine, so each day's
+// powers are paid once and a row only multiplies and divides.
 class DecayCache {
 public:
+    // Bit for bit PrepareDecayModel(ratio137, ratio134, tmDays, tcDays).
     const DecayFactors& Get(double ratio137, double ratio134, double tmDays, double tcDays);
     // DayNumberFromDate, remembered for the last date of each `slot` (0..2):
     // release and calculation dates repeat from row to row.
     double DayNumber(const DateFields& date, int slot);
 
 private:
+    DayDecay Day(double tDays);
+
     struct RememberedDay {
         int32_t year = 0, month = 0, day = 0;
         double dayNumber = 0;
     };
     std::array<RememberedDay, 3> m_days{};
+    // The last row's inputs and factors: rows of one date come together.
     struct Key {
         double ratio137, ratio134, tm, tc;
         bool operator==(const Key& o) const;
     };
-    // Open addressing, the factors beside their key: a table of random
-    // dates looks up a different entry on every row, and one cache line
-    // read beats a bucket and a node.
-    struct Slot {
-        Key key;
-        DecayFactors factors;
-        bool used;
+    Key m_lastKey{};
+    DecayFactors m_last{};
+    bool m_hasLast = false;
+    // Direct-mapped by whole day, so memory stays fixed: 16384 consecutive
+    // days (45 years) never evict one another, and a day that meets another
+    // in its slot is simply computed again.
+    struct DaySlot {
+        int64_t day;
+        DayDecay decay;
     };
-    static size_t Hash(const Key& k);
-    std::vector<Slot> m_slots;  // a power of two, at most half used
-    size_t m_used = 0;
+    std::vector<DaySlot> m_slots;
 };
 
 } // namespace tovela::batch

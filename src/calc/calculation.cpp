@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 SamplingPlan PlanSampling(double spanDays)
@@ -48,7 +49,22 @@ template <int Decimals>
 bool ScaledRounded(double v, uint64_t* scaled)
 {
     static_assert(Decimals == 2 || Decimals == 4);  // digits go in pairs
-    if (!(std::fabs(v) < 1e14)) return false;
+    const double magnitude = std::fabs(v);
+    if (!(magnitude < 1e14)) return false;
+    // Mostly the product in doubles does: it is off from the exact one by at
+    // most half its last bit, which changes the rounding only when the exact
+    // product lies that close to a half. Such values, and larger ones, take
+    // the exact path below.
+    if (magnitude < 1e11) {
+        const double x = magnitude * (Decimals == 2 ? 100.0 : 10000.0);
+        auto q = static_cast<uint64_t>(x);
+        const double fraction = x - static_cast<double>(q);  // exact below 2^52
+        if (std::fabs(fraction - 0.5) > x * 0x1p-51) {
+            q += static_cast<uint64_t>(fraction > 0.5);
+            *scaled = q;
+            return true;
+        }
+    }
     const uint64_t bits = std::bit_cast<uint64_t>(v);
     const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
     uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
@@ -73,7 +89,8 @@ bool ScaledRounded(double v, uint64_t* scaled)
     uint64_t q = product >> right;
     const uint64_t rest = product & ((uint64_t{1} << right) - 1);
     const uint64_t half = uint64_t{1} << (right - 1);
-    if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    // Without a branch: whether a value rounds up is a coin toss row by row.
+    q += static_cast<uint64_t>((rest > half) | ((rest == half) & ((q & 1) != 0)));
     *scaled = q;
     return true;
 }
@@ -83,38 +100,81 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// Eight decimal digits of v < 10^8 as text, the first in the lowest byte:
+// four digits a lane, then two, then one, by multiplications that stand in
+// for the divisions (exact for these ranges).
+uint64_t EightDigits(uint64_t v)
+{
+    const uint64_t high = v / 10000, low = v % 10000;
+    uint64_t x = high | (low << 32);
+    const uint64_t hundreds = ((x * 10486) >> 20) & 0x0000007F0000007FULL;
+    x = hundreds | ((x - hundreds * 100) << 16);
+    const uint64_t tens = ((x * 103) >> 10) & 0x000F000F000F000FULL;
+    x = tens | ((x - tens * 10) << 8);
+    return x | 0x3030303030303030ULL;
+}
+
+uint32_t FourDigits(uint32_t v)
+{
+    const uint32_t hundreds = (v * 5243) >> 19;
+    uint32_t x = hundreds | ((v - hundreds * 100) << 16);
+    const uint32_t tens = ((x * 103) >> 10) & 0x000F000FU;
+    x = tens | ((x - tens * 10) << 8);
+    return x | 0x30303030U;
+}
+
+// The whole part's digits one pair at a time, for what EightDigits cannot take.
+void WriteWholeDigits(char* end, uint64_t whole)
+{
+    while (whole >= 100) {
+        const auto pair = static_cast<size_t>(whole % 100) * 2;
+        whole /= 100;
+        *--end = kDigitPairs[pair + 1];
+        *--end = kDigitPairs[pair];
+    }
+    if (whole >= 10) {
+        *--end = kDigitPairs[whole * 2 + 1];
+        *--end = kDigitPairs[whole * 2];
+    } else {
+        *--end = static_cast<char>('0' + whole);
+    }
+}
+
+// Everyday values take no data-dependent branch: the sign, the length and
+// the rounding vary from cell to cell, and their mispredictions were most
+// of a table's formatting time.
 template <int Decimals>
 char* WriteFixedFast(char* p, double value)
 {
     uint64_t scaled = 0;
     if (!ScaledRounded<Decimals>(value, &scaled)) return nullptr;
     constexpr uint64_t kScale = Decimals == 2 ? 100 : 10000;
-    uint64_t whole = scaled / kScale;  // < 10^14
+    const uint64_t whole = scaled / kScale;  // < 10^14
     auto fraction = static_cast<uint32_t>(scaled - whole * kScale);
-    if (std::signbit(value)) *p++ = '-';
-    // Digits of the whole part, from its bit width (1233 / 4096 ~ log10 2),
-    // so each digit goes straight to its place.
+    *p = '-';
+    p += std::signbit(value) ? 1 : 0;
+    // Digits of the whole part, from its bit width (1233 / 4096 ~ log10 2).
     static constexpr uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
                                            1000000000, 10000000000, 100000000000, 1000000000000,
                                            10000000000000, 100000000000000, 1000000000000000};
     const auto estimate = static_cast<size_t>(std::bit_width(whole | 1) * 1233 >> 12);
-    const size_t digits = (whole | 1) >= kPowers[estimate] ? estimate + 1 : estimate;
-    char* q = p + digits;
-    while (whole >= 100) {
-        const auto pair = static_cast<size_t>(whole % 100) * 2;
-        whole /= 100;
-        *--q = kDigitPairs[pair + 1];
-        *--q = kDigitPairs[pair];
-    }
-    if (whole >= 10) {
-        *--q = kDigitPairs[whole * 2 + 1];
-        *--q = kDigitPairs[whole * 2];
+    const size_t digits = estimate + static_cast<size_t>((whole | 1) >= kPowers[estimate]);
+    if (std::endian::native == std::endian::little && whole < 100000000) {
+        // All eight digits stored, the leading zeros shifted out first;
+        // the bytes past the last digit are overwritten below.
+        const uint64_t text = EightDigits(whole) >> (8 * (8 - digits));
+        std::memcpy(p, &text, 8);
     } else {
-        *--q = static_cast<char>('0' + whole);
+        WriteWholeDigits(p + digits, whole);
     }
     p += digits;
     *p++ = '.';
     if constexpr (Decimals == 4) {
+        if constexpr (std::endian::native == std::endian::little) {
+            const uint32_t text = FourDigits(fraction);
+            std::memcpy(p, &text, 4);
+            return p + 4;
+        }
         const size_t high = fraction / 100 * 2;
         p[0] = kDigitPairs[high];
         p[1] = kDigitPairs[high + 1];

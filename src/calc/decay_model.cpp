@@ -37,18 +37,29 @@ void DecayFromMeasuredSplit(const DecayFactors& f, DecayResult* r)
 
 } // namespace
 
+DayDecay DecayOnDay(double tDays)
+{
+    return {DecayFactor(tDays, HalfLifeCs137Days), DecayFactor(tDays, HalfLifeCs134Days)};
+}
+
+DecayFactors CombineDecayFactors(double ratio137, double ratio134, const DayDecay& measure, const DayDecay& calc)
+{
+    // The same products and quotients as RelativeCs137/134 of each day.
+    DecayFactors f{};
+    f.relative137 = ratio137 * measure.f137;
+    f.relative134 = ratio134 * measure.f134;
+    f.decay137Measure = measure.f137;
+    f.decay134Measure = measure.f134;
+    f.decay137Calc = calc.f137;
+    f.decay134Calc = calc.f134;
+    f.ratioMeasure = f.relative134 / f.relative137;
+    f.ratioForecast = (ratio134 * calc.f134) / (ratio137 * calc.f137);
+    return f;
+}
+
 DecayFactors PrepareDecayModel(double ratio137, double ratio134, double tmDays, double tcDays)
 {
-    DecayFactors f{};
-    f.relative137 = RelativeCs137(ratio137, tmDays);
-    f.relative134 = RelativeCs134(ratio134, tmDays);
-    f.decay137Measure = DecayFactor(tmDays, HalfLifeCs137Days);
-    f.decay134Measure = DecayFactor(tmDays, HalfLifeCs134Days);
-    f.decay137Calc = DecayFactor(tcDays, HalfLifeCs137Days);
-    f.decay134Calc = DecayFactor(tcDays, HalfLifeCs134Days);
-    f.ratioMeasure = f.relative134 / f.relative137;
-    f.ratioForecast = RelativeCs134(ratio134, tcDays) / RelativeCs137(ratio137, tcDays);
-    return f;
+    return CombineDecayFactors(ratio137, ratio134, DecayOnDay(tmDays), DecayOnDay(tcDays));
 }
 
 DecayResult ApplyMeasuredTotal(const DecayFactors& f, double totalBq)

@@ -47,6 +47,15 @@ struct DecayFactors {
     double ratioForecast;   // rho c
 };
 DecayFactors PrepareDecayModel(double ratio137, double ratio134, double tmDays, double tcDays);
+// The two powers of one day (DecayFactor of each nuclide): all that a date
+// contributes to the factors, so a table pays for them once per distinct day.
+struct DayDecay {
+    double f137;
+    double f134;
+};
+DayDecay DecayOnDay(double tDays);
+// PrepareDecayModel from the powers of its two days, bit for bit.
+DecayFactors CombineDecayFactors(double ratio137, double ratio134, const DayDecay& measure, const DayDecay& calc);
 // One measured total, split by the release ratio.
 DecayResult ApplyMeasuredTotal(const DecayFactors& f, double totalBq);
 // Cs-137 and Cs-134 measured separately: each is decayed on its own and the

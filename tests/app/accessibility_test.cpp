@@ -183,4 +183,16 @@ TEST_F(AccessibilityTest, WindowIconCarriesTheSizesADockUses)
     }
 }
 
+TEST_F(AccessibilityTest, WindowGetsEveryIconSizeOnceItHasPainted)
+{
+    // The large pictures are left out of the start, not out of the window.
+    QWidget* window = Open().GetSafeHwnd();
+    EXPECT_FALSE(window->windowIcon().availableSizes().contains(QSize(256, 256)));
+    window->show();
+    window->grab();  // a paint, as the screen's first one
+    QApplication::processEvents();
+    const QList<QSize> sizes = window->windowIcon().availableSizes();
+    for (int size : {16, 32, 48, 64, 128, 256}) EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+}
+
 } // namespace

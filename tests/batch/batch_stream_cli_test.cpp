@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/system/system.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -116,16 +117,7 @@ Finished Wait(const Running& c)
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, usage.ru_maxrss};
 }
 
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
+using tovela::sys::WriteAll;
 
 // Reads from `fd` until `wanted` holds, or `ms` pass.
 std::string ReadUntil(int fd, int ms, const std::function<bool(const std::string&)>& wanted)

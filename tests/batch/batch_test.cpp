@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 #include "store/preset_list.h"
@@ -570,26 +571,31 @@ TEST(BatchTableApi, OneRowAtATimeAsTheStreamWritesIt)
     EXPECT_NE(total, expected.At(0, "total_calc"));
 }
 
-TEST(BatchTableApi, DecayCacheGivesTheCoreFactorsThroughGrowthAndStartingOver)
+TEST(BatchTableApi, DecayCacheGivesTheCoreFactorsForEveryDay)
 {
-    // More distinct date pairs than the cache keeps: every answer, new,
-    // repeated or asked again after the cache started over, is the core's.
+    // Many distinct date pairs, days that share a slot of the cache (16384
+    // apart), negative days, fractions and spans too large to keep: every
+    // answer, new, repeated or asked again after its slot was taken, is the
+    // core's, bit for bit.
     DecayCache cache;
     const auto same = [](const DecayFactors& a, const DecayFactors& b) {
         return std::memcmp(&a, &b, sizeof a) == 0;
     };
     for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < 140000; i += 1 + round * 6) {
-            const double tm = i % 9000, tc = 9000 + i / 9000;
+            const double tm = i % 9000, tc = 9000 + i / 9000 + (i % 5 == 0 ? 16384 * (i % 3 - 1) : 0);
             const double r134 = i % 3 == 0 ? 0.9 : 1.0;
             ASSERT_TRUE(same(cache.Get(1.0, r134, tm, tc), PrepareDecayModel(1.0, r134, tm, tc))) << i;
             ASSERT_TRUE(same(cache.Get(1.0, r134, tm, tc), PrepareDecayModel(1.0, r134, tm, tc))) << i;
         }
     }
-    // Keys that differ only in a sign of zero or a last bit stay apart.
-    EXPECT_TRUE(same(cache.Get(1.0, 0.9, 0.0, 5.0), PrepareDecayModel(1.0, 0.9, 0.0, 5.0)));
-    EXPECT_TRUE(same(cache.Get(1.0, 0.9, 0.0, std::nextafter(5.0, 6.0)),
-                     PrepareDecayModel(1.0, 0.9, 0.0, std::nextafter(5.0, 6.0))));
+    for (const double t : {0.0, -0.0, 0.5, -3.0, 16384.0 - 3.0, std::nextafter(5.0, 6.0), 4.0e15, -1.0e300,
+                           std::numeric_limits<double>::infinity(), std::nan("")}) {
+        for (const double other : {5.0, t}) {
+            EXPECT_TRUE(same(cache.Get(1.0, 0.9, t, other), PrepareDecayModel(1.0, 0.9, t, other))) << t;
+            EXPECT_TRUE(same(cache.Get(2.0, 0.0, other, t), PrepareDecayModel(2.0, 0.0, other, t))) << t;
+        }
+    }
 }
 
 TEST(BatchParsing, DatesAndNumbers)
