@@ -403,8 +403,11 @@ TEST(BatchEncoding, TheUsersChoiceOverridesTheGuess)
     } cases[] = {
         {"guessed", kana, std::nullopt, kExitOk, "ý", ""},
         {"chosen Shift-JIS", kana, InputEncoding::Cp932, kExitOk, "ﾃｽ", ""},
-        {"UTF-8 chosen as Shift-JIS", utf8, InputEncoding::Cp932, kExitBadRows, "",
-         "not Shift-JIS (code page 932); use --encoding to choose"},
+        {"UTF-8 chosen as Shift-JIS", utf8, InputEncoding::Cp932, kExitBadRows, "土壌",
+         "UTF-8 text in a table read as Shift-JIS (code page 932) (its cells are kept as they are); use --encoding "
+         "to choose"},
+        {"stray bytes chosen as Shift-JIS", neither, InputEncoding::Cp932, kExitBadRows, "caf\xE9",
+         "not Shift-JIS (code page 932) (its cells are kept as they are); use --encoding to choose"},
         {"valid in neither, guessed", neither, std::nullopt, kExitStopped, "",
          "line 3: the input is neither UTF-8 nor Shift-JIS (code page 932); use --encoding to choose"},
         {"valid in neither, chosen UTF-8", neither, InputEncoding::Utf8, kExitBadRows, "caf\xE9",
@@ -516,7 +519,7 @@ TEST(BatchParsing, ARecordFedByteByByteIsTheSameRecord)
             return 1;
         },
         ',');
-    const std::vector<std::string> expected = {"1:0|a|b\"c\r\nd|e", "3:2|xy|z", "4:1||\"open", "5:0|last|1"};
+    const std::vector<std::string> expected = {"1:0|a|b\"c\r\nd|e", "3:2|\"x\"y|z", "4:1||\"open", "5:0|last|1"};
     EXPECT_EQ(records(whole), expected);
     EXPECT_EQ(records(bytes), expected);
 }
