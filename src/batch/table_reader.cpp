@@ -98,6 +98,7 @@ bool TableReader::Start(BatchMessage* stop)
             return false;
         }
         m_encoding = guess.encoding;
+        m_guessed = true;
     }
     if (m_delimiter == 0) m_delimiter = DetectDelimiter(prefix);
     m_csv.SetDelimiter(m_delimiter);
@@ -140,8 +141,9 @@ bool TableReader::Decode(const CsvRecord& in, TableRecord* out, BatchMessage* wh
     for (size_t i = 0; i < out->fields.size(); ++i) {
         if (IsAscii(out->fields[i])) continue;
         // Japanese text in UTF-8 past the first bytes: its row says so
-        // rather than turning into other kanji.
-        const bool utf8 = HoldsUtf8Text(in.fields[i]);
+        // rather than turning into other kanji. A user who chose Shift-JIS
+        // is taken at their word.
+        const bool utf8 = m_guessed && HoldsUtf8Text(in.fields[i]);
         if (utf8 || !tovela::sys::Cp932ToUtf8Exact(in.fields[i], &m_converted[i])) {
             *why = utf8 ? Utf8InShiftJis() : NotInEncoding(m_encoding);
             out->fields.assign(in.fields.begin(), in.fields.end());

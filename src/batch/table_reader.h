@@ -18,8 +18,8 @@ namespace tovela::batch {
 
 struct TableRecord {
     // The cells in UTF-8; a record whose bytes are not valid in the table's
-    // encoding, or that holds UTF-8 text in a Shift-JIS table, keeps every
-    // cell byte for byte as it came.
+    // encoding, or that holds UTF-8 text in a table guessed to be Shift-JIS,
+    // keeps every cell byte for byte as it came.
     std::vector<std::string_view> fields;
     int64_t line = 0;                 // where the record starts, from 1
     CsvError quote = CsvError::None;  // a quote error, also told in `error`
@@ -59,6 +59,7 @@ private:
     CsvReader m_csv;
     std::optional<InputEncoding> m_chosen;
     InputEncoding m_encoding = InputEncoding::Utf8;
+    bool m_guessed = false;  // decided from the first bytes, not chosen
     char m_delimiter;
     bool m_byteOrderMark = false;
     std::optional<size_t> m_columns;

@@ -102,6 +102,11 @@ TEST_F(BatchEncodingTest, UtfEightAfterTheFirstBytesContradictsShiftJis)
     EXPECT_EQ(r.out.find("\xEF\xBF\xBD"), std::string::npos);  // no U+FFFD
     EXPECT_NE(r.err.find("line 3002: the row holds UTF-8 text in a table read as Shift-JIS"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("line 3004: the row holds bytes that are not Shift-JIS"), std::string::npos) << r.err;
+    // A user who chose Shift-JIS is taken at their word: 米's UTF-8 bytes
+    // are the code page 932 characters 邀ｳ.
+    const Child chosen = Run(input, {"--encoding", "shift-jis"});
+    EXPECT_NE(chosen.out.find("\n邀ｳ,2011-06-01,100,x," + kComputed), std::string::npos);
+    EXPECT_EQ(chosen.err.find("UTF-8 text"), std::string::npos) << chosen.err;
 }
 
 TEST_F(BatchEncodingTest, AHeaderRowThatDoesNotReadStopsTheRun)

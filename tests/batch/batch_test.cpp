@@ -404,8 +404,7 @@ TEST(BatchEncoding, TheUsersChoiceOverridesTheGuess)
         {"guessed", kana, std::nullopt, kExitOk, "ý", ""},
         {"chosen Shift-JIS", kana, InputEncoding::Cp932, kExitOk, "ﾃｽ", ""},
         {"UTF-8 chosen as Shift-JIS", utf8, InputEncoding::Cp932, kExitBadRows, "土壌",
-         "UTF-8 text in a table read as Shift-JIS (code page 932) (its cells are kept as they are); use --encoding "
-         "to choose"},
+         "not Shift-JIS (code page 932) (its cells are kept as they are); use --encoding to choose"},
         {"stray bytes chosen as Shift-JIS", neither, InputEncoding::Cp932, kExitBadRows, "caf\xE9",
          "not Shift-JIS (code page 932) (its cells are kept as they are); use --encoding to choose"},
         {"valid in neither, guessed", neither, std::nullopt, kExitStopped, "",
