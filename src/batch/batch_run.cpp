@@ -97,6 +97,16 @@ bool BatchRun::Header(TableReader* reader)
                         : BatchMessage{"line " + line + ": the header row has text after a closing quote",
                                        line + " 行目: 見出し行の閉じ引用符の後に文字があります"});
     }
+    if (m_record.badBytes) {
+        // Column names garbled by the wrong encoding are no names: the user
+        // must choose it, not look for a missing column.
+        const std::string line = std::to_string(m_record.line);
+        const bool cp932 = reader->Encoding() == InputEncoding::Cp932;
+        const std::string name = cp932 ? "Shift-JIS (code page 932)" : "UTF-8";
+        const std::string ja = cp932 ? "Shift-JIS (コードページ 932)" : "UTF-8";
+        return Stop({"line " + line + ": the header row does not read as " + name + "; use --encoding to choose",
+                     line + " 行目: 見出し行が " + ja + " として読めません。--encoding で選んでください"});
+    }
     const bool readable = m_table.ReadHeader(m_record.fields, &stop);
     if (m_opt.listColumns) {
         // The roles as found, also when they leave the table unreadable.

@@ -124,9 +124,10 @@ bool CsvReader::ReadQuoted(const char* text, size_t end)
 {
     Pending& p = m_pending;
     for (;;) {
-        // Look no further than the bound: past it the quote was a stray one.
-        // (A doubled quote may have stepped one past it.)
-        const size_t limit = std::max(p.pos, std::min(end, p.fieldStart + 1 + kQuotedFieldBytes));
+        // Look no further than the bound (a field of kQuotedFieldBytes and its
+        // closing quote): past it the quote was a stray one. (A doubled quote
+        // may have stepped one past it.)
+        const size_t limit = std::max(p.pos, std::min(end, p.fieldStart + 2 + kQuotedFieldBytes));
         const char* q = p.pos < limit ? static_cast<const char*>(std::memchr(text + p.pos, '"', limit - p.pos)) : nullptr;
         size_t stop = q ? static_cast<size_t>(q - text) : limit;
         // A CR at the end of what is buffered may be the first half of CR LF.
@@ -135,7 +136,7 @@ bool CsvReader::ReadQuoted(const char* text, size_t end)
         p.line += CountLineBreaks(piece);
         m_unquoted.append(piece);
         p.pos = stop;
-        const bool tooLong = (!q && limit < end) || p.line - p.fieldLine > kQuotedFieldLines;
+        const bool tooLong = (!q && limit < end) || p.line - p.fieldLine >= kQuotedFieldLines;
         if (!tooLong && !q) {
             if (!m_atEnd) return false;
         }
@@ -164,12 +165,19 @@ bool CsvReader::ReadQuoted(const char* text, size_t end)
 bool CsvReader::ReadAfterQuote(const char* text, size_t end)
 {
     // Anything but a separator or the line end after the closing quote is
-    // malformed; keep it so nothing is lost.
+    // malformed: the field is read again from its opening quote as it was
+    // written, as for a stray quote, so that no cell shows what the file never
+    // held ("100"5 is not 1005).
     Pending& p = m_pending;
-    const auto endsField = [this](char c) { return m_endsField[static_cast<unsigned char>(c)]; };
-    if (p.pos < end && !endsField(text[p.pos]) && p.error == CsvError::None) p.error = CsvError::TextAfterQuote;
-    while (p.pos < end && !endsField(text[p.pos])) m_unquoted.push_back(text[p.pos++]);
     if (p.pos == end && !m_atEnd) return false;
+    if (p.pos < end && !m_endsField[static_cast<unsigned char>(text[p.pos])]) {
+        if (p.error == CsvError::None) p.error = CsvError::TextAfterQuote;
+        m_unquoted.resize(p.unquotedStart);
+        p.pos = p.fieldStart;
+        p.line = p.fieldLine;
+        p.phase = Phase::Unquoted;
+        return true;
+    }
     m_spans.push_back({p.unquotedStart, m_unquoted.size() - p.unquotedStart, true});
     p.phase = Phase::FieldEnd;
     return true;

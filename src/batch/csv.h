@@ -20,12 +20,13 @@ char DetectDelimiter(std::string_view text);
 enum class CsvError {
     None,
     UnclosedQuote,   // a quoted field ran to the end of the input or past a bound: read as text from its quote
-    TextAfterQuote,  // text between a closing quote and the next separator
+    TextAfterQuote,  // text after a closing quote: the field is read as text from its quote
 };
 
 // How far a quoted field may run before its opening quote is taken for a
 // stray one: a real cell is never this long, and one stray quote must not
-// swallow the rest of a table (nor hold it in memory).
+// swallow the rest of a table (nor hold it in memory). The bytes count as
+// written between the quotes; the lines are those the field touches.
 inline constexpr size_t kQuotedFieldBytes = 1024 * 1024;
 inline constexpr int64_t kQuotedFieldLines = 10000;
 

@@ -22,11 +22,21 @@ bool IsBlank(const std::vector<std::string_view>& fields)
 BatchMessage NotInEncoding(InputEncoding encoding)
 {
     if (encoding == InputEncoding::Cp932) {
-        return {"the row holds bytes that are not Shift-JIS (code page 932); use --encoding to choose",
-                "この行には Shift-JIS (コードページ 932) でないバイトがあります。--encoding で選んでください"};
+        return {"the row holds bytes that are not Shift-JIS (code page 932) (its cells are kept as they are); "
+                "use --encoding to choose",
+                "この行には Shift-JIS (コードページ 932) でないバイトがあります (欄はそのまま残します)。"
+                "--encoding で選んでください"};
     }
     return {"the row holds bytes that are not UTF-8 (its cells are kept as they are); use --encoding to choose",
             "この行には UTF-8 でないバイトがあります (欄はそのまま残します)。--encoding で選んでください"};
+}
+
+BatchMessage Utf8InShiftJis()
+{
+    return {"the row holds UTF-8 text in a table read as Shift-JIS (code page 932) (its cells are kept as they "
+            "are); use --encoding to choose",
+            "Shift-JIS (コードページ 932) として読む表のこの行に UTF-8 の文字があります (欄はそのまま残します)。"
+            "--encoding で選んでください"};
 }
 
 BatchMessage QuoteVerdict(CsvError error)
@@ -65,14 +75,21 @@ bool TableReader::Start(BatchMessage* stop)
     if (m_csv.Failed()) return false;
     const bool whole = m_csv.AtEnd() && prefix.size() <= kDetectionPrefix;
     prefix = prefix.substr(0, kDetectionPrefix);
-    if (m_chosen && *m_chosen != InputEncoding::Neither) m_encoding = *m_chosen;
-    if (m_encoding == InputEncoding::Utf8 && prefix.substr(0, 3) == "\xEF\xBB\xBF") {
-        // A mark says UTF-8, and the output keeps it for the spreadsheet
-        // that will read it back.
+    if (LooksLikeUtf16(prefix)) {
+        // No --encoding reads it: the user must save it again.
+        *stop = {"the input is UTF-16 (\"Unicode text\"); save it as UTF-8 or Shift-JIS (CSV) and run again",
+                 "入力は UTF-16 (「Unicode テキスト」) です。UTF-8 か Shift-JIS の CSV で保存し直してから実行してください"};
+        return false;
+    }
+    const bool chosen = m_chosen && *m_chosen != InputEncoding::Neither;
+    if (chosen) m_encoding = *m_chosen;
+    if (prefix.substr(0, 3) == "\xEF\xBB\xBF") {
+        // A mark is never a column's name. It says UTF-8, and the output
+        // keeps it for the spreadsheet that will read it back.
         m_csv.Skip(3);
         prefix.remove_prefix(3);
         m_byteOrderMark = true;
-    } else if (!m_chosen || *m_chosen == InputEncoding::Neither) {
+    } else if (!chosen) {
         const EncodingGuess guess = DetectEncoding(prefix, whole);
         if (guess.encoding == InputEncoding::Neither) {
             const std::string line = std::to_string(guess.badLine);
@@ -81,6 +98,7 @@ bool TableReader::Start(BatchMessage* stop)
             return false;
         }
         m_encoding = guess.encoding;
+        m_guessed = true;
     }
     if (m_delimiter == 0) m_delimiter = DetectDelimiter(prefix);
     m_csv.SetDelimiter(m_delimiter);
@@ -90,41 +108,50 @@ bool TableReader::Start(BatchMessage* stop)
 bool TableReader::Next(TableRecord* record)
 {
     bool decoded = false;
+    BatchMessage why;
     do {
         if (!m_csv.Next(&m_record)) return false;
-        decoded = Decode(m_record, record);
+        decoded = Decode(m_record, record, &why);
     } while (IsBlank(record->fields));
     record->line = m_record.line;
     record->quote = m_record.error;
+    record->badBytes = !decoded;
     record->error.reset();
-    if (!decoded) record->error = NotInEncoding(m_encoding);
+    if (!decoded) record->error = std::move(why);
     else if (m_record.error != CsvError::None) record->error = QuoteVerdict(m_record.error);
     else if (m_columns) record->error = WidthVerdict(record->fields.size(), *m_columns);
     return true;
 }
 
-// The record's cells as UTF-8; false when a cell holds bytes that are not
-// valid in the table's encoding. Such cells are kept as they came.
-bool TableReader::Decode(const CsvRecord& in, TableRecord* out)
+// The record's cells as UTF-8. A record whose bytes do not fit the table's
+// encoding keeps every cell as it came, so that nothing is lost or replaced.
+bool TableReader::Decode(const CsvRecord& in, TableRecord* out, BatchMessage* why)
 {
     out->fields.assign(in.fields.begin(), in.fields.end());
-    bool ok = true;
     if (m_encoding == InputEncoding::Utf8) {
         for (std::string_view f : out->fields) {
-            if (!IsAscii(f) && !tovela::sys::IsValidUtf8(f)) ok = false;
+            if (!IsAscii(f) && !tovela::sys::IsValidUtf8(f)) {
+                *why = NotInEncoding(m_encoding);
+                return false;
+            }
         }
-        return ok;
+        return true;
     }
     if (m_converted.size() < out->fields.size()) m_converted.resize(out->fields.size());
     for (size_t i = 0; i < out->fields.size(); ++i) {
         if (IsAscii(out->fields[i])) continue;
-        if (!tovela::sys::Cp932ToUtf8Exact(out->fields[i], &m_converted[i])) {
-            ok = false;
-            m_converted[i] = tovela::sys::Cp932ToUtf8(out->fields[i]);
+        // Japanese text in UTF-8 past the first bytes: its row says so
+        // rather than turning into other kanji. A user who chose Shift-JIS
+        // is taken at their word.
+        const bool utf8 = m_guessed && HoldsUtf8Text(in.fields[i]);
+        if (utf8 || !tovela::sys::Cp932ToUtf8Exact(in.fields[i], &m_converted[i])) {
+            *why = utf8 ? Utf8InShiftJis() : NotInEncoding(m_encoding);
+            out->fields.assign(in.fields.begin(), in.fields.end());
+            return false;
         }
         out->fields[i] = m_converted[i];
     }
-    return ok;
+    return true;
 }
 
 bool ReadTableRecords(std::string_view bytes, char delimiter, TableRecords* table, BatchMessage* stop)

@@ -18,10 +18,12 @@ namespace tovela::batch {
 
 struct TableRecord {
     // The cells in UTF-8; a record whose bytes are not valid in the table's
-    // encoding keeps them as they came (code page 932: as far as they convert).
+    // encoding, or that holds UTF-8 text in a table guessed to be Shift-JIS,
+    // keeps every cell byte for byte as it came.
     std::vector<std::string_view> fields;
     int64_t line = 0;                 // where the record starts, from 1
     CsvError quote = CsvError::None;  // a quote error, also told in `error`
+    bool badBytes = false;            // an encoding error, told in `error`
     std::optional<BatchMessage> error;  // the verdict: why this row cannot be read as it is
 };
 
@@ -34,10 +36,11 @@ public:
 
     // Reads the first bytes (64 KiB, or the whole input when it is shorter)
     // and decides. False when the source failed (Failed()), or with the
-    // reason in `stop` when the input is valid in neither encoding.
+    // reason in `stop` when the input is UTF-16 or valid in neither encoding.
     bool Start(BatchMessage* stop);
     bool ByteOrderMark() const { return m_byteOrderMark; }
     char Delimiter() const { return m_delimiter; }
+    InputEncoding Encoding() const { return m_encoding; }
 
     // The next record that is not blank; false at the end or on a failure.
     bool Next(TableRecord* record);
@@ -49,11 +52,14 @@ public:
     int SourceError() const { return m_csv.SourceError(); }
 
 private:
-    bool Decode(const CsvRecord& record, TableRecord* out);
+    // False with the verdict in `why` when the record's bytes do not fit the
+    // table's encoding.
+    bool Decode(const CsvRecord& record, TableRecord* out, BatchMessage* why);
 
     CsvReader m_csv;
     std::optional<InputEncoding> m_chosen;
     InputEncoding m_encoding = InputEncoding::Utf8;
+    bool m_guessed = false;  // decided from the first bytes, not chosen
     char m_delimiter;
     bool m_byteOrderMark = false;
     std::optional<size_t> m_columns;

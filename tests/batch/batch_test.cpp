@@ -404,8 +404,10 @@ TEST(BatchEncoding, TheUsersChoiceOverridesTheGuess)
     } cases[] = {
         {"guessed", kana, std::nullopt, kExitOk, "ý", ""},
         {"chosen Shift-JIS", kana, InputEncoding::Cp932, kExitOk, "ﾃｽ", ""},
-        {"UTF-8 chosen as Shift-JIS", utf8, InputEncoding::Cp932, kExitBadRows, "",
-         "not Shift-JIS (code page 932); use --encoding to choose"},
+        {"UTF-8 chosen as Shift-JIS", utf8, InputEncoding::Cp932, kExitBadRows, "土壌",
+         "not Shift-JIS (code page 932) (its cells are kept as they are); use --encoding to choose"},
+        {"stray bytes chosen as Shift-JIS", neither, InputEncoding::Cp932, kExitBadRows, "caf\xE9",
+         "not Shift-JIS (code page 932) (its cells are kept as they are); use --encoding to choose"},
         {"valid in neither, guessed", neither, std::nullopt, kExitStopped, "",
          "line 3: the input is neither UTF-8 nor Shift-JIS (code page 932); use --encoding to choose"},
         {"valid in neither, chosen UTF-8", neither, InputEncoding::Utf8, kExitBadRows, "caf\xE9",
@@ -479,6 +481,46 @@ TEST(BatchBadRows, AStrayQuoteCostsOneRow)
     EXPECT_EQ(t.At(2, "error"), "");
 }
 
+TEST(BatchBadRows, QuotedFieldBoundsOnBothSides)
+{
+    // A field of 1 MiB between its quotes, or on 10,000 lines, is a field;
+    // one byte or one line more and its quote was a stray one.
+    const auto onLines = [](int64_t lines) {
+        std::string s = "a";
+        for (int64_t i = 1; i < lines; ++i) s += "\na";
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::string field;
+        bool accepted;
+    } cases[] = {
+        {"1 MiB", std::string(kQuotedFieldBytes, 'x'), true},
+        {"1 MiB and a byte", std::string(kQuotedFieldBytes + 1, 'x'), false},
+        {"10,000 lines", onLines(kQuotedFieldLines), true},
+        {"10,001 lines", onLines(kQuotedFieldLines + 1), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string input = "sample,measurement_date,total_bq,note\nB,2011-03-12,100,\"" + c.field +
+                                  "\"\nZ,2011-03-12,100,\n";
+        const BatchRunResult r = RunTable(input, DefaultOptions());
+        const Table t = ReadTable(r.output);
+        ASSERT_GE(t.rows.size(), 2u);
+        if (c.accepted) {
+            EXPECT_EQ(r.status, kExitOk);
+            ASSERT_EQ(t.rows.size(), 2u);
+            EXPECT_EQ(t.At(0, "error"), "");
+            EXPECT_TRUE(t.At(0, "note") == c.field);
+        } else {
+            EXPECT_EQ(r.status, kExitBadRows);
+            EXPECT_EQ(t.At(0, "error"), "a quoted field is not closed: it is read as text from its opening quote");
+        }
+        EXPECT_EQ(t.At(t.rows.size() - 1, "sample"), "Z");
+        EXPECT_EQ(t.At(t.rows.size() - 1, "error"), "");
+    }
+}
+
 TEST(BatchBadRows, BlankLinesAreNoRows)
 {
     // Every cell empty or white space (a full-width space too): skipped, and
@@ -517,7 +559,7 @@ TEST(BatchParsing, ARecordFedByteByByteIsTheSameRecord)
             return 1;
         },
         ',');
-    const std::vector<std::string> expected = {"1:0|a|b\"c\r\nd|e", "3:2|xy|z", "4:1||\"open", "5:0|last|1"};
+    const std::vector<std::string> expected = {"1:0|a|b\"c\r\nd|e", "3:2|\"x\"y|z", "4:1||\"open", "5:0|last|1"};
     EXPECT_EQ(records(whole), expected);
     EXPECT_EQ(records(bytes), expected);
 }

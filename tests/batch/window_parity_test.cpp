@@ -194,7 +194,7 @@ TEST_F(TableParityTest, AHostileFileOpensWithTovelaBatchsVerdicts)
     // The verdicts as tovela-batch words them, in the window's language.
     CTableModel& m = w.Model();
     const int error = m.columnCount() - 1;
-    EXPECT_EQ(m.CellText(0, 2), "1005");
+    EXPECT_EQ(m.CellText(0, 2), "\"100\"5");  // as written, never 1005
     EXPECT_EQ(m.CellText(0, error), "欄の閉じ引用符の後に文字があります");
     EXPECT_EQ(m.CellText(1, error), "この行の欄は 2 個、見出し行は 3 個です");
 
