@@ -323,5 +323,42 @@ TEST(BatchSafetyTest, NamesPlantedInASharedFolder)
     }
 }
 
+// Review finding: with standard error closed (a script's 2>&-) the
+// temporary may be given descriptor 2, and the row messages must not land
+// in the table.
+TEST(BatchSafetyTest, ClosedStandardErrorNeverReachesTheOutput)
+{
+    TempFolder t;
+    WriteFile(t / "in.csv", kTable + "C-3,2011-03-14,x\n");
+    fs::create_directories(t / "sub");
+    std::string line = "exec \"$0\"";
+    for (const std::string& a : kArgs) line += " " + a;
+    line += " -o sub/out.csv < in.csv 2>&-";
+    Child child(t.Path(), {{"sh", "-c", line, "EXE"}});
+    EXPECT_EQ(child.Wait(), 1);
+    const std::string out = ReadFile(t / "sub/out.csv");
+    EXPECT_EQ(out.rfind("sample,measurement_date,total_bq,", 0), 0u) << out.substr(0, 120);
+    EXPECT_EQ(out.find("tovela-batch:"), std::string::npos);
+}
+
+// Review finding: a folder the user may pass through but not list (0711)
+// on the way to the output does not stop a save the shell would make.
+TEST(BatchSafetyTest, ASearchOnlyFolderOnTheWay)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+    TempFolder t;
+    chmod(t.Path().c_str(), 0755);
+    WriteFile(t / "in.csv", kTable);
+    chmod((t / "in.csv").c_str(), 0644);
+    fs::create_directories(t / "pass/pub");
+    ASSERT_EQ(chmod((t / "pass").c_str(), 0711), 0);
+    ASSERT_EQ(chmod((t / "pass/pub").c_str(), 0777), 0);
+    Launch launch{With({"EXE"}, With(kArgs, {"-o", t / "pass/pub/out.csv", "in.csv"}))};
+    launch.uid = kUser;
+    Child child(t.Path(), launch);
+    EXPECT_EQ(child.Wait(), 0) << ReadFile(t / "stderr");
+    EXPECT_EQ(ReadFile(t / "pass/pub/out.csv").rfind("sample,measurement_date,total_bq,", 0), 0u);
+}
+
 } // namespace safety
 } // namespace
