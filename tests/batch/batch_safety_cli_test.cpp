@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,7 +59,9 @@ public:
         const int err = open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0666);
         if (in < 0 || out < 0 || err < 0) _exit(127);
         // Whatever the test runner ignores, the child starts from the defaults.
-        for (int s : {SIGHUP, SIGINT, SIGTERM, SIGPIPE}) signal(s, SIG_DFL);
+        for (int s : {SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) signal(s, SIG_DFL);
+        const rlimit noCore{0, 0};  // a quit leaves no core file behind
+        setrlimit(RLIMIT_CORE, &noCore);
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
@@ -166,6 +169,13 @@ TEST(BatchSafetyTest, SignalsTheCallerIgnoresStayIgnored)
         {"nohup, hang-up", {"nohup"}, SIGHUP, true},
         {"background job of a script, interrupt", {"sh", "-c", "\"$0\" \"$@\" & wait"}, SIGINT, true},
         {"started directly, hang-up", {}, SIGHUP, false},
+        {"started directly, quit", {}, SIGQUIT, false},
+        {"started directly, SIGUSR1", {}, SIGUSR1, false},
+        {"started directly, SIGUSR2", {}, SIGUSR2, false},
+        {"started directly, alarm", {}, SIGALRM, false},
+        {"started directly, broken pipe", {}, SIGPIPE, false},
+        {"caller ignores SIGUSR1", {"sh", "-c", "trap '' USR1; exec \"$0\" \"$@\""}, SIGUSR1, true},
+        {"caller ignores alarm", {"sh", "-c", "trap '' ALRM; exec \"$0\" \"$@\""}, SIGALRM, true},
     };
     // A run that ended against expectation has no reader left: the test
     // must see a failed write, not die of it.
@@ -358,6 +368,236 @@ TEST(BatchSafetyTest, ASearchOnlyFolderOnTheWay)
     Child child(t.Path(), launch);
     EXPECT_EQ(child.Wait(), 0) << ReadFile(t / "stderr");
     EXPECT_EQ(ReadFile(t / "pass/pub/out.csv").rfind("sample,measurement_date,total_bq,", 0), 0u);
+}
+
+// A closed standard stream is held, so no file the run opens takes its
+// place, and using it fails as a closed stream does, with a message saying
+// so (never "standard output is the input file" or a wrong reason).
+TEST(BatchSafetyTest, ClosedStandardStreamsAreHeld)
+{
+    struct Case {
+        const char* name;
+        const char* redirections;  // after tovela-batch and its arguments
+        int status;
+        const char* message;  // the start of err.txt; nullptr: empty
+        bool outputFile;      // out.csv holds the table
+    } cases[] = {
+        {"standard output closed", "in.csv >&- 2>err.txt", 2,
+         "tovela-batch: cannot write standard output: Bad file descriptor\n", false},
+        {"standard output closed, output named", "-o out.csv in.csv >&- 2>err.txt", 0, nullptr, true},
+        {"standard input closed", "<&- >out.csv 2>err.txt", 2,
+         "tovela-batch: cannot read standard input: Bad file descriptor\n", false},
+        {"standard input closed, input named", "in.csv <&- >out.csv 2>err.txt", 0, nullptr, true},
+        {"all three closed, output named", "-o out.csv in.csv <&- >&- 2>&-", 0, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder t;
+        const std::string expected = Undisturbed(t, kTable);
+        WriteFile(t / "in.csv", kTable);
+        std::string line = "exec \"$0\"";
+        for (const std::string& a : kArgs) line += " " + a;
+        line += std::string(" ") + c.redirections;
+        Child child(t.Path(), {{"sh", "-c", line, "EXE"}});
+        EXPECT_EQ(child.Wait(), c.status);
+        const std::string err = fs::exists(t / "err.txt") ? ReadFile(t / "err.txt") : "";
+        EXPECT_EQ(err, c.message ? c.message : "");
+        if (c.outputFile) {
+            EXPECT_EQ(ReadFile(t / "out.csv"), expected);
+        }
+        EXPECT_EQ(Temporaries(t.Path()), std::vector<std::string>{});
+    }
+}
+
+// A folder another user made inside a shared sticky folder is no safer
+// than the sticky folder: a link or a file its maker put there is neither
+// followed nor written over, by root or by an ordinary user. A folder the
+// user or the shared folder's owner made is the user's to use.
+TEST(BatchSafetyTest, FoldersAnotherUserMadeInASharedFolder)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "planting another user's names needs root";
+    enum Maker { Other, Runner, FolderOwner };
+    struct Case {
+        const char* name;
+        bool asUser;
+        Maker maker;         // who made the folders inside the shared one, and the planted name
+        mode_t mode;         // of those folders
+        const char* folder;  // the folders made, one inside the other
+        bool link;           // planted: a link to victim/keep.txt, else a 0666 file
+        const char* refusal;  // nullptr: the run writes
+    } cases[] = {
+        {"root, link in another user's folder", false, Other, 0755, "shared/reports", true,
+         "a link another user put in a shared folder is not followed: shared/reports/out.csv"},
+        {"root, file in another user's folder", false, Other, 0755, "shared/reports", false,
+         "cannot write shared/reports/out.csv: another user's file in a shared folder is not replaced"},
+        {"root, link two folders down", false, Other, 0755, "shared/reports/2026", true,
+         "a link another user put in a shared folder is not followed: shared/reports/2026/out.csv"},
+        {"root, link in another user's sticky folder", false, Other, 01777, "shared/reports", true,
+         "a link another user put in a shared folder is not followed: shared/reports/out.csv"},
+        {"user, link in another user's open folder", true, Other, 0777, "shared/reports", true,
+         "a link another user put in a shared folder is not followed: shared/reports/out.csv"},
+        {"user, file in another user's open folder", true, Other, 0777, "shared/reports", false,
+         "another user's file in a shared folder is not replaced"},
+        {"root, link in the shared folder owner's folder", false, FolderOwner, 0755, "shared/reports", true, nullptr},
+        {"root, file in the shared folder owner's folder", false, FolderOwner, 0755, "shared/reports", false, nullptr},
+        {"user, link in its own folder", true, Runner, 0755, "shared/reports", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder t;
+        const uid_t runner = c.asUser ? kUser : 0;
+        const uid_t maker = c.maker == Other ? kOther : c.maker == Runner ? runner : kFolderOwner;
+        chmod(t.Path().c_str(), 0755);
+        WriteFile(t / "in.csv", kTable);
+        fs::create_directories(t / "victim");
+        WriteFile(t / "victim/keep.txt", "keep\n");
+        for (const char* name : {"victim", "victim/keep.txt"}) ASSERT_EQ(chown((t / name).c_str(), runner, runner), 0);
+        fs::create_directories(t / "shared");
+        ASSERT_EQ(chown((t / "shared").c_str(), kFolderOwner, kFolderOwner), 0);
+        ASSERT_EQ(chmod((t / "shared").c_str(), 01777), 0);
+        fs::create_directories(t / c.folder);
+        for (fs::path f = c.folder; f != "shared"; f = f.parent_path()) {
+            ASSERT_EQ(chown((t / f.string()).c_str(), maker, maker), 0);
+            ASSERT_EQ(chmod((t / f.string()).c_str(), c.mode), 0);
+        }
+        const std::string planted = t / (std::string(c.folder) + "/out.csv");
+        if (c.link) {
+            fs::create_symlink(t / "victim/keep.txt", planted);
+        } else {
+            WriteFile(planted, "planted\n");
+            chmod(planted.c_str(), 0666);
+        }
+        ASSERT_EQ(lchown(planted.c_str(), maker, maker), 0);
+        Launch launch{With({"EXE"}, With(kArgs, {"-o", std::string(c.folder) + "/out.csv", "in.csv"}))};
+        launch.uid = runner;
+        Child child(t.Path(), launch);
+        const int status = child.Wait();
+        const std::string err = ReadFile(t / "stderr");
+        const std::string landed = ReadFile(c.link ? t / "victim/keep.txt" : planted);
+        struct stat st {};
+        ASSERT_EQ(lstat(planted.c_str(), &st), 0);
+        if (c.refusal) {
+            EXPECT_EQ(status, 2);
+            EXPECT_NE(err.find(c.refusal), std::string::npos) << err;
+            EXPECT_EQ(landed, c.link ? "keep\n" : "planted\n");
+            EXPECT_EQ(st.st_uid, maker);
+        } else {
+            EXPECT_EQ(status, 0) << err;
+            EXPECT_EQ(landed.rfind("sample,measurement_date,total_bq,days_to_measurement", 0), 0u) << landed;
+        }
+        EXPECT_EQ(Temporaries(t / c.folder), std::vector<std::string>{});
+    }
+}
+
+// Folders the user may pass through but not list do not stop a save the
+// shell would make; one it may not pass through still does, and a drop
+// box keeps the shared-folder rules.
+TEST(BatchSafetyTest, FoldersTheUserMayOnlyPassThrough)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+    struct Case {
+        const char* name;
+        mode_t box;        // the output's folder, root's
+        bool plantedLink;  // another user's link at the output's name
+        int status;
+        const char* message;  // in the messages; nullptr: none
+    } cases[] = {
+        {"a 1733 drop box", 01733, false, 0, nullptr},
+        {"a 0733 folder", 0733, false, 0, nullptr},
+        {"a 0700 folder", 0700, false, 2, "cannot write box/out.csv: Permission denied"},
+        {"another user's link in a drop box", 01733, true, 2,
+         "a link another user put in a shared folder is not followed: box/out.csv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder t;
+        chmod(t.Path().c_str(), 0755);
+        WriteFile(t / "in.csv", kTable);
+        chmod((t / "in.csv").c_str(), 0644);
+        fs::create_directories(t / "box");
+        ASSERT_EQ(chmod((t / "box").c_str(), c.box), 0);
+        WriteFile(t / "keep.txt", "keep\n");
+        ASSERT_EQ(chown((t / "keep.txt").c_str(), kUser, kUser), 0);
+        if (c.plantedLink) {
+            fs::create_symlink(t / "keep.txt", t / "box/out.csv");
+            ASSERT_EQ(lchown((t / "box/out.csv").c_str(), kOther, kOther), 0);
+        }
+        Launch launch{With({"EXE"}, With(kArgs, {"-o", "box/out.csv", "in.csv"}))};
+        launch.uid = kUser;
+        Child child(t.Path(), launch);
+        EXPECT_EQ(child.Wait(), c.status) << ReadFile(t / "stderr");
+        const std::string err = ReadFile(t / "stderr");
+        if (c.message) {
+            EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        } else {
+            EXPECT_EQ(err, "");
+        }
+        struct stat st {};
+        if (c.status == 0) {
+            ASSERT_EQ(stat((t / "box/out.csv").c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, kUser);
+            EXPECT_EQ(ReadFile(t / "box/out.csv").rfind("sample,measurement_date,total_bq,", 0), 0u);
+        }
+        EXPECT_EQ(ReadFile(t / "keep.txt"), "keep\n");
+        EXPECT_EQ(Temporaries(t / "box"), std::vector<std::string>{});
+    }
+}
+
+// A process id no process has now: a child's, once it is reaped.
+pid_t EndedPid()
+{
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+// A lab's file whose name has a temporary's form (of a process that has
+// ended) is never swept: not the input being read, by name or on standard
+// input, and not the output a stopped run leaves as it was.
+TEST(BatchSafetyTest, FilesNamedLikeTemporariesAreNeverSwept)
+{
+    const std::string name = ".~tovela-" + std::to_string(EndedPid()) + "-0~data.csv";
+    struct Case {
+        const char* name;
+        bool inputByName;
+    } cases[] = {{"input named", true}, {"input on standard input", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder t;
+        const std::string expected = Undisturbed(t, kTable);
+        WriteFile(t / name, kTable);
+        Launch launch{With({"EXE"}, With(kArgs, {"-o", "out.csv"}))};
+        if (c.inputByName) {
+            launch.command.push_back(name);
+        } else {
+            launch.stdinPath = t / name;
+        }
+        Child child(t.Path(), launch);
+        EXPECT_EQ(child.Wait(), 0) << ReadFile(t / "stderr");
+        EXPECT_EQ(ReadFile(t / name), kTable);
+        EXPECT_EQ(ReadFile(t / "out.csv"), expected);
+    }
+    // The output of that name, and a run stopped by a signal.
+    TempFolder t;
+    WriteFile(t / name, "old\n");
+    ASSERT_EQ(mkfifo((t / "in.fifo").c_str(), 0600), 0);
+    Child child(t.Path(), {With({"EXE"}, With(kArgs, {"-o", name, "in.fifo"}))});
+    const int fifo = OpenFifoForWriting(t / "in.fifo");
+    ASSERT_GE(fifo, 0);
+    std::string temporary;
+    for (int ms = 0; ms < 20000 && temporary.empty(); ms += 10) {
+        for (const std::string& n : Temporaries(t.Path()))
+            if (n != name) temporary = n;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(temporary.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(kill(OwnerOf(temporary), SIGTERM), 0);
+    EXPECT_EQ(child.Wait(), 128 + SIGTERM);
+    close(fifo);
+    EXPECT_EQ(ReadFile(t / name), "old\n");
+    EXPECT_EQ(Temporaries(t.Path()), std::vector<std::string>{name});
 }
 
 } // namespace safety
