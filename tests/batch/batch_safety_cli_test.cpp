@@ -425,6 +425,8 @@ TEST(BatchSafetyTest, FoldersAnotherUserMadeInASharedFolder)
         const char* folder;  // the folders made, one inside the other
         bool link;           // planted: a link to victim/keep.txt, else a 0666 file
         const char* refusal;  // nullptr: the run writes
+        const char* from = "";       // the working folder
+        const char* output = nullptr;  // -o, from there; nullptr: FOLDER/out.csv
     } cases[] = {
         {"root, link in another user's folder", false, Other, 0755, "shared/reports", true,
          "a link another user put in a shared folder is not followed: shared/reports/out.csv"},
@@ -441,6 +443,11 @@ TEST(BatchSafetyTest, FoldersAnotherUserMadeInASharedFolder)
         {"root, link in the shared folder owner's folder", false, FolderOwner, 0755, "shared/reports", true, nullptr},
         {"root, file in the shared folder owner's folder", false, FolderOwner, 0755, "shared/reports", false, nullptr},
         {"user, link in its own folder", true, Runner, 0755, "shared/reports", true, nullptr},
+        {"root, working in another user's folder", false, Other, 0755, "shared/reports", true,
+         "a link another user put in a shared folder is not followed: out.csv", "shared/reports", "out.csv"},
+        {"root, climbing back into another user's folder", false, Other, 0755, "shared/reports", true,
+         "a link another user put in a shared folder is not followed: shared/reports/mine/../out.csv", "",
+         "shared/reports/mine/../out.csv"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -460,6 +467,9 @@ TEST(BatchSafetyTest, FoldersAnotherUserMadeInASharedFolder)
             ASSERT_EQ(chown((t / f.string()).c_str(), maker, maker), 0);
             ASSERT_EQ(chmod((t / f.string()).c_str(), c.mode), 0);
         }
+        // The runner's own folder in there, to climb back out of.
+        fs::create_directories(t / (std::string(c.folder) + "/mine"));
+        ASSERT_EQ(chown((t / (std::string(c.folder) + "/mine")).c_str(), runner, runner), 0);
         const std::string planted = t / (std::string(c.folder) + "/out.csv");
         if (c.link) {
             fs::create_symlink(t / "victim/keep.txt", planted);
@@ -468,11 +478,13 @@ TEST(BatchSafetyTest, FoldersAnotherUserMadeInASharedFolder)
             chmod(planted.c_str(), 0666);
         }
         ASSERT_EQ(lchown(planted.c_str(), maker, maker), 0);
-        Launch launch{With({"EXE"}, With(kArgs, {"-o", std::string(c.folder) + "/out.csv", "in.csv"}))};
+        const std::string output = c.output ? c.output : std::string(c.folder) + "/out.csv";
+        Launch launch{With({"EXE"}, With(kArgs, {"-o", output, t / "in.csv"}))};
         launch.uid = runner;
-        Child child(t.Path(), launch);
+        launch.stdoutPath = t / "stdout";
+        Child child(t.Path() / c.from, launch);
         const int status = child.Wait();
-        const std::string err = ReadFile(t / "stderr");
+        const std::string err = ReadFile((t.Path() / c.from / "stderr").string());
         const std::string landed = ReadFile(c.link ? t / "victim/keep.txt" : planted);
         struct stat st {};
         ASSERT_EQ(lstat(planted.c_str(), &st), 0);
