@@ -303,9 +303,12 @@ CellRefusal NotANumberRefusal() { return {"is not a number", "は数値ではあ
 
 CellRefusal OutOfRangeRefusal()
 {
-    // The range ParseNumber takes: texts from about 2.5e-324 round to the
-    // smallest double, 4.94e-324; 1.7976931348623158e308 is the largest.
-    return {"is out of range (about 5e-324 to 1.79e308)", "は範囲外の数値です (およそ 5e-324 から 1.79e308)"};
+    // The range ParseNumber takes, both ends inside it: the smallest size is
+    // just above half the smallest double (2.4703282292062327e-324, which
+    // rounds to zero), the largest just below 1.7976931348623158e308 and a
+    // half step (which rounds to infinity).
+    return {"is out of range (0, or a size from 2.4704e-324 to 1.7976e308)",
+            "は範囲外の数値です (0 か、絶対値が 2.4704e-324 から 1.7976e308 までの数)"};
 }
 
 } // namespace tovela::batch

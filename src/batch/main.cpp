@@ -88,18 +88,33 @@ void RemoveTemporaryAndDie(int signal)
     raise(signal);
 }
 
-// Handlers only for the signals the caller left on: one that nohup or a
-// script's background job ignores must not end the run.
+// Each signal whose default ends the run, quit included, removes the
+// temporary first. Handlers only for the signals the caller left on: one
+// that nohup or a script's background job ignores must not end the run.
 void RemoveTemporaryOnSignals(const tovela::sys::AtomicFileWriter& file)
 {
     if (file.TemporaryName().size() >= sizeof g_temporary) return;
     g_temporaryFolder = file.TemporaryFolder();
     std::memcpy(g_temporary, file.TemporaryName().c_str(), file.TemporaryName().size() + 1);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM}) {
         struct sigaction old {};
         if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
         std::signal(s, RemoveTemporaryAndDie);
     }
+}
+
+// A closed standard stream would go to the next file opened: the output's
+// temporary could become standard error and take the row messages. Each
+// closed one is held by /dev/null opened the wrong way round, so that using
+// it still fails as a closed stream does ("Bad file descriptor").
+bool GuardStandardStreams()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int held = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (held != fd) return false;
+    }
+    return true;
 }
 
 // Why the output cannot be written, in the messages' language.
@@ -203,6 +218,7 @@ bool OpenStreams(const CommandLine& line, Language language, Streams* s)
     // The results go to a temporary file beside the target and take its
     // place only when the table is complete; a stopped run leaves the
     // target as it was.
+    s->file.SpareFromSweep(s->in);
     if (!s->file.Open(line.output)) {
         Say(language, "cannot write ", "書き込めません: ",
             line.output + ": " + WriteFailure(s->file, s->file.Error(), language));
@@ -260,6 +276,7 @@ int Correct(const CommandLine& line, Language language, Streams* s)
 
 int main(int argc, char** argv)
 {
+    if (!GuardStandardStreams()) return kExitStopped;
     const Language language = LanguageFromEnvironment();
     CommandLine line;
     if (const std::optional<int> status = Prepare(argc, argv, language, &line)) return *status;

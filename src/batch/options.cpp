@@ -310,6 +310,12 @@ bool ParseCommandLine(int argc, const char* const* argv, Language language, Comm
             value = name.substr(eq + 1);
             name.resize(eq);
             haveValue = true;
+        } else if (const Option* o = FindOption(name.substr(0, 2));
+                   name.size() > 2 && name[1] != '-' && o && o->kind != Kind::Flag) {
+            // -oFILE: a short option's value attached, as other tools take it.
+            value = name.substr(2);
+            name.resize(2);
+            haveValue = true;
         }
         const Option* option = FindOption(name);
         if (!option || (option->kind == Kind::Flag && haveValue)) {

@@ -214,8 +214,8 @@ TEST_F(BatchCliTest, ReasonsSpeakTheMessagesLanguage)
          "cannot write ro/old.csv: Read-only file system", "書き込めません: ro/old.csv: 読み出し専用のファイルシステムです",
          true},
         {"number out of range", {"--limit", "1e-330"}, "< stdin > stdout",
-         "--limit: \"1e-330\" is out of range (about 5e-324 to 1.79e308)",
-         "--limit: \"1e-330\" は範囲外の数値です (およそ 5e-324 から 1.79e308)", false},
+         "--limit: \"1e-330\" is out of range (0, or a size from 2.4704e-324 to 1.7976e308)",
+         "--limit: \"1e-330\" は範囲外の数値です (0 か、絶対値が 2.4704e-324 から 1.7976e308 までの数)", false},
         {"encoding not known", {"--encoding", "latin-1"}, "< stdin > stdout",
          "--encoding: \"latin-1\" is not utf-8 or shift-jis", "--encoding: \"latin-1\" は utf-8 でも shift-jis でもありません",
          false},
@@ -252,6 +252,64 @@ TEST_F(BatchCliTest, EncodingOptionTakesItsTwoNames)
         EXPECT_EQ(r.status, 0) << name << r.err;
         EXPECT_EQ(r.out, kCorrected) << name;
     }
+}
+
+// The out-of-range message states the range the program takes: both ends
+// it names are taken, and the nearest numbers beyond them are refused.
+TEST_F(BatchCliTest, TheOutOfRangeMessageStatesTheRangeTaken)
+{
+    const std::vector<std::string> defaults = {"--release", "2011-03-11", "--ratio", "1:0.9", "--to", "2027-01-01"};
+    const auto limit = [&](const std::string& value) {
+        std::vector<std::string> args = defaults;
+        args.insert(args.end(), {"--limit", value});
+        return Run(args, kTable);
+    };
+    const std::string message = limit("1e-400").err;
+    const size_t from = message.find("from "), to = message.find(" to ", from);
+    ASSERT_NE(from, std::string::npos) << message;
+    ASSERT_NE(to, std::string::npos) << message;
+    const std::string low = message.substr(from + 5, to - from - 5);
+    const std::string high = message.substr(to + 4, message.find(')', to) - to - 4);
+    EXPECT_EQ(low, "2.4704e-324");
+    EXPECT_EQ(high, "1.7976e308");
+    const size_t reason = message.find("is out of range");
+    const std::string range = message.substr(reason, message.find(')', to) + 1 - reason);
+    struct Case {
+        std::string value;
+        bool taken;
+    } cases[] = {
+        {low, true},          {high, true},         {"2.4703e-324", false}, {"2e-324", false},
+        {"1.7977e308", false}, {"2.5e-324", true},  {"4.9e-324", true},     {"1.797e308", true},
+    };
+    for (const Case& c : cases) {
+        const Child r = limit(c.value);
+        EXPECT_EQ(r.status, c.taken ? 0 : 2) << c.value << ": " << r.err;
+        if (!c.taken) {
+            EXPECT_NE(r.err.find("\"" + c.value + "\" " + range), std::string::npos) << r.err;
+        }
+    }
+}
+
+// A short option takes its value attached (-oFILE) as well as apart.
+TEST_F(BatchCliTest, AShortOptionTakesItsValueAttached)
+{
+    const std::vector<std::string> defaults = {"--release", "2011-03-11", "--ratio", "1:0.9", "--to", "2027-01-01"};
+    for (const std::vector<std::string>& output : {std::vector<std::string>{"-oout.csv"}, {"-o", "out.csv"}}) {
+        SCOPED_TRACE(output[0]);
+        std::filesystem::remove(m_folder / "out.csv");
+        std::vector<std::string> args = defaults;
+        args.insert(args.end(), output.begin(), output.end());
+        const Child r = Run(args, kTable);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(ReadFile(m_folder / "out.csv"), kCorrected);
+    }
+    // A flag takes nothing attached.
+    std::vector<std::string> args = defaults;
+    args.push_back("-hx");
+    const Child r = Run(args, kTable);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("tovela-batch: unknown option -hx", 0), 0u) << r.err;
 }
 
 } // namespace

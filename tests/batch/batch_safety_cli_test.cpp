@@ -1,156 +1,12 @@
-// The built tovela-batch where a run meets other processes and other users:
-// signals its caller ignores, a temporary no one else may read, names
-// another user planted in a shared sticky folder.
-#include <gtest/gtest.h>
+// The built tovela-batch where a run meets other processes: signals its
+// caller ignores, a temporary no one else may read, closed standard
+// streams, files that only look like temporaries.
+#include "batch_child.h"
 
-#include <fcntl.h>
-#include <grp.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstring>
-#include <filesystem>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include "support/temp_folder.h"
-
+// Inside the helpers' namespace: its names come first, before those of
+// the other tests built with these.
+namespace batch_child {
 namespace {
-namespace safety {
-
-namespace fs = std::filesystem;
-
-const std::vector<std::string> kArgs = {"--release", "2011-03-11", "--ratio", "1:0.9", "--to", "2027-01-01"};
-const std::string kTable = "sample,measurement_date,total_bq\nA-1,2011-03-12,100\n";
-const std::string kRow = "B-2,2011-03-13,200\n";
-const uid_t kUser = 23456, kOther = 12345, kFolderOwner = 34567;
-
-// How a child is started: the command (tovela-batch's path for "EXE"), its
-// streams as files, and whom it runs as.
-struct Launch {
-    std::vector<std::string> command;
-    std::string stdinPath = "/dev/null";
-    std::string stdoutPath = "stdout";
-    uid_t uid = 0;  // 0: as the test runs
-    mode_t umask = 022;
-};
-
-// A started child, killed and reaped on every path out of a test.
-class Child {
-public:
-    Child(const fs::path& folder, const Launch& launch)
-    {
-        std::vector<std::string> args;
-        for (const std::string& a : launch.command) args.push_back(a == "EXE" ? TOVELA_BATCH_EXE : a);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        m_pid = fork();
-        if (m_pid != 0) return;
-        // Streams are opened before the user changes, as a shell would.
-        if (chdir(folder.c_str()) != 0) _exit(127);
-        const int in = open(launch.stdinPath.c_str(), O_RDONLY);
-        const int out = open(launch.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
-        const int err = open("stderr", O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (in < 0 || out < 0 || err < 0) _exit(127);
-        // Whatever the test runner ignores, the child starts from the defaults.
-        for (int s : {SIGHUP, SIGINT, SIGTERM, SIGPIPE}) signal(s, SIG_DFL);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        umask(launch.umask);
-        if (launch.uid != 0 && (setgroups(0, nullptr) != 0 || setgid(launch.uid) != 0 || setuid(launch.uid) != 0))
-            _exit(126);
-        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(name);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    ~Child()
-    {
-        if (m_pid > 0 && !m_reaped) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    // The exit status, or 128 + the signal that ended it; -1 when it ran
-    // past 60 s (then it is killed).
-    int Wait()
-    {
-        int raw = 0;
-        for (int ms = 0; ms < 60000; ms += 10) {
-            const pid_t done = waitpid(m_pid, &raw, WNOHANG);
-            if (done == m_pid) {
-                m_reaped = true;
-                return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    bool m_reaped = false;
-};
-
-// The temporaries in `folder`.
-std::vector<std::string> Temporaries(const fs::path& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        if (e.path().filename().string().rfind(".~tovela-", 0) == 0) names.push_back(e.path().filename().string());
-    return names;
-}
-
-// Waits until a temporary shows in `folder`: the run has opened its output.
-std::string AwaitTemporary(const fs::path& folder)
-{
-    for (int ms = 0; ms < 20000; ms += 10) {
-        const std::vector<std::string> names = Temporaries(folder);
-        if (!names.empty()) return names[0];
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return "";
-}
-
-// The pid in a temporary's name ".~tovela-<pid>-<serial>~...".
-pid_t OwnerOf(const std::string& temporary) { return static_cast<pid_t>(std::atol(temporary.c_str() + 9)); }
-
-// Opens the FIFO's writing end once the run has opened it for reading.
-int OpenFifoForWriting(const std::string& path)
-{
-    for (int ms = 0; ms < 20000; ms += 10) {
-        const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) {
-            fcntl(fd, F_SETFL, 0);
-            return fd;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return -1;
-}
-
-std::vector<std::string> With(std::vector<std::string> list, const std::vector<std::string>& more)
-{
-    list.insert(list.end(), more.begin(), more.end());
-    return list;
-}
-
-// What the table comes out as when nothing disturbs the run.
-std::string Undisturbed(const TempFolder& t, const std::string& table)
-{
-    WriteFile(t / "whole.csv", table);
-    Child c(t.Path(), {With({"EXE"}, With(kArgs, {"whole.csv"})), "/dev/null", t / "expected.csv"});
-    EXPECT_EQ(c.Wait(), 0);
-    return ReadFile(t / "expected.csv");
-}
 
 // A signal the caller had the run ignore (nohup and SIGHUP, a script's
 // background job and SIGINT) does not end it: the table comes out whole.
@@ -166,6 +22,13 @@ TEST(BatchSafetyTest, SignalsTheCallerIgnoresStayIgnored)
         {"nohup, hang-up", {"nohup"}, SIGHUP, true},
         {"background job of a script, interrupt", {"sh", "-c", "\"$0\" \"$@\" & wait"}, SIGINT, true},
         {"started directly, hang-up", {}, SIGHUP, false},
+        {"started directly, quit", {}, SIGQUIT, false},
+        {"started directly, SIGUSR1", {}, SIGUSR1, false},
+        {"started directly, SIGUSR2", {}, SIGUSR2, false},
+        {"started directly, alarm", {}, SIGALRM, false},
+        {"started directly, broken pipe", {}, SIGPIPE, false},
+        {"caller ignores SIGUSR1", {"sh", "-c", "trap '' USR1; exec \"$0\" \"$@\""}, SIGUSR1, true},
+        {"caller ignores alarm", {"sh", "-c", "trap '' ALRM; exec \"$0\" \"$@\""}, SIGALRM, true},
     };
     // A run that ended against expectation has no reader left: the test
     // must see a failed write, not die of it.
@@ -252,76 +115,129 @@ TEST(BatchSafetyTest, TheTemporaryIsTheUsersAloneUntilComplete)
     }
 }
 
-// In a shared sticky folder a file or a link another user put there is
-// never written over or followed, by root or by an ordinary user; the
-// user's own and the folder owner's are. Another user is an unused uid.
-TEST(BatchSafetyTest, NamesPlantedInASharedFolder)
+// Review finding: with standard error closed (a script's 2>&-) the
+// temporary may be given descriptor 2, and the row messages must not land
+// in the table.
+TEST(BatchSafetyTest, ClosedStandardErrorNeverReachesTheOutput)
 {
-    if (geteuid() != 0) GTEST_SKIP() << "planting another user's names needs root";
-    enum Planted { File, LinkToFolder };
-    enum Owner { Other, Runner, FolderOwner };
+    TempFolder t;
+    WriteFile(t / "in.csv", kTable + "C-3,2011-03-14,x\n");
+    fs::create_directories(t / "sub");
+    std::string line = "exec \"$0\"";
+    for (const std::string& a : kArgs) line += " " + a;
+    line += " -o sub/out.csv < in.csv 2>&-";
+    Child child(t.Path(), {{"sh", "-c", line, "EXE"}});
+    EXPECT_EQ(child.Wait(), 1);
+    const std::string out = ReadFile(t / "sub/out.csv");
+    EXPECT_EQ(out.rfind("sample,measurement_date,total_bq,", 0), 0u) << out.substr(0, 120);
+    EXPECT_EQ(out.find("tovela-batch:"), std::string::npos);
+}
+
+// Review finding: a folder the user may pass through but not list (0711)
+// on the way to the output does not stop a save the shell would make.
+TEST(BatchSafetyTest, ASearchOnlyFolderOnTheWay)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+    TempFolder t;
+    chmod(t.Path().c_str(), 0755);
+    WriteFile(t / "in.csv", kTable);
+    chmod((t / "in.csv").c_str(), 0644);
+    fs::create_directories(t / "pass/pub");
+    ASSERT_EQ(chmod((t / "pass").c_str(), 0711), 0);
+    ASSERT_EQ(chmod((t / "pass/pub").c_str(), 0777), 0);
+    Launch launch{With({"EXE"}, With(kArgs, {"-o", t / "pass/pub/out.csv", "in.csv"}))};
+    launch.uid = kUser;
+    Child child(t.Path(), launch);
+    EXPECT_EQ(child.Wait(), 0) << ReadFile(t / "stderr");
+    EXPECT_EQ(ReadFile(t / "pass/pub/out.csv").rfind("sample,measurement_date,total_bq,", 0), 0u);
+}
+
+// A closed standard stream is held, so no file the run opens takes its
+// place, and using it fails as a closed stream does, with a message saying
+// so (never "standard output is the input file" or a wrong reason).
+TEST(BatchSafetyTest, ClosedStandardStreamsAreHeld)
+{
     struct Case {
         const char* name;
-        bool asUser;
-        Planted planted;
-        Owner owner;
-        const char* refusal;  // nullptr: the run writes
+        const char* redirections;  // after tovela-batch and its arguments
+        int status;
+        const char* message;  // the start of err.txt; nullptr: empty
+        bool outputFile;      // out.csv holds the table
     } cases[] = {
-        {"root, another user's file", false, File, Other,
-         "cannot write shared/out.csv: another user's file in a shared folder is not replaced"},
-        {"root, another user's link to a folder", false, LinkToFolder, Other,
-         "cannot write shared/reports/out.csv: a link another user put in a shared folder is not followed: "
-         "shared/reports"},
-        {"user, another user's file", true, File, Other, "another user's file in a shared folder is not replaced"},
-        {"user, another user's link to a folder", true, LinkToFolder, Other,
-         "a link another user put in a shared folder is not followed: shared/reports"},
-        {"root, the folder owner's file", false, File, FolderOwner, nullptr},
-        {"root, its own file", false, File, Runner, nullptr},
-        {"user, its own link to a folder", true, LinkToFolder, Runner, nullptr},
-        {"user, the folder owner's link to a folder", true, LinkToFolder, FolderOwner, nullptr},
+        {"standard output closed", "in.csv >&- 2>err.txt", 2,
+         "tovela-batch: cannot write standard output: Bad file descriptor\n", false},
+        {"standard output closed, output named", "-o out.csv in.csv >&- 2>err.txt", 0, nullptr, true},
+        {"standard input closed", "<&- >out.csv 2>err.txt", 2,
+         "tovela-batch: cannot read standard input: Bad file descriptor\n", false},
+        {"standard input closed, input named", "in.csv <&- >out.csv 2>err.txt", 0, nullptr, true},
+        {"all three closed, output named", "-o out.csv in.csv <&- >&- 2>&-", 0, nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder t;
-        const uid_t runner = c.asUser ? kUser : 0;
-        const uid_t owner = c.owner == Other ? kOther : c.owner == Runner ? runner : kFolderOwner;
-        chmod(t.Path().c_str(), 0755);
+        const std::string expected = Undisturbed(t, kTable);
         WriteFile(t / "in.csv", kTable);
-        fs::create_directories(t / "victim");
-        ASSERT_EQ(chown((t / "victim").c_str(), runner, runner), 0);
-        fs::create_directories(t / "shared");
-        ASSERT_EQ(chown((t / "shared").c_str(), kFolderOwner, kFolderOwner), 0);
-        ASSERT_EQ(chmod((t / "shared").c_str(), 01777), 0);
-        const std::string planted = t / (c.planted == File ? "shared/out.csv" : "shared/reports");
-        if (c.planted == File) {
-            WriteFile(planted, "planted\n");
-            chmod(planted.c_str(), 0666);
-        } else {
-            fs::create_symlink(t / "victim", planted);
+        std::string line = "exec \"$0\"";
+        for (const std::string& a : kArgs) line += " " + a;
+        line += std::string(" ") + c.redirections;
+        Child child(t.Path(), {{"sh", "-c", line, "EXE"}});
+        EXPECT_EQ(child.Wait(), c.status);
+        const std::string err = fs::exists(t / "err.txt") ? ReadFile(t / "err.txt") : "";
+        EXPECT_EQ(err, c.message ? c.message : "");
+        if (c.outputFile) {
+            EXPECT_EQ(ReadFile(t / "out.csv"), expected);
         }
-        ASSERT_EQ(lchown(planted.c_str(), owner, owner), 0);
-        const std::string target = c.planted == File ? "shared/out.csv" : "shared/reports/out.csv";
-        Launch launch{With({"EXE"}, With(kArgs, {"-o", target, "in.csv"}))};
-        launch.uid = runner;
-        Child child(t.Path(), launch);
-        const int status = child.Wait();
-        const std::string err = ReadFile(t / "stderr");
-        const std::string landed = ReadFile(c.planted == File ? planted : t / "victim/out.csv");
-        if (c.refusal) {
-            EXPECT_EQ(status, 2);
-            EXPECT_NE(err.find(c.refusal), std::string::npos) << err;
-            EXPECT_EQ(landed, c.planted == File ? "planted\n" : "");
-            struct stat st {};
-            ASSERT_EQ(lstat(planted.c_str(), &st), 0);
-            EXPECT_EQ(st.st_uid, owner);
-        } else {
-            EXPECT_EQ(status, 0) << err;
-            EXPECT_EQ(landed.rfind("sample,measurement_date,total_bq,days_to_measurement", 0), 0u) << landed;
-        }
-        EXPECT_EQ(Temporaries(t.Path() / "shared"), std::vector<std::string>{});
-        EXPECT_EQ(Temporaries(t.Path() / "victim"), std::vector<std::string>{});
+        EXPECT_EQ(Temporaries(t.Path()), std::vector<std::string>{});
     }
 }
 
-} // namespace safety
+// A lab's file whose name has a temporary's form (of a process that has
+// ended) is never swept: not the input being read, by name or on standard
+// input, and not the output a stopped run leaves as it was.
+TEST(BatchSafetyTest, FilesNamedLikeTemporariesAreNeverSwept)
+{
+    const std::string name = ".~tovela-" + std::to_string(EndedProcessId()) + "-0~data.csv";
+    struct Case {
+        const char* name;
+        bool inputByName;
+    } cases[] = {{"input named", true}, {"input on standard input", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder t;
+        const std::string expected = Undisturbed(t, kTable);
+        WriteFile(t / name, kTable);
+        Launch launch{With({"EXE"}, With(kArgs, {"-o", "out.csv"}))};
+        if (c.inputByName) {
+            launch.command.push_back(name);
+        } else {
+            launch.stdinPath = t / name;
+        }
+        Child child(t.Path(), launch);
+        EXPECT_EQ(child.Wait(), 0) << ReadFile(t / "stderr");
+        EXPECT_EQ(ReadFile(t / name), kTable);
+        EXPECT_EQ(ReadFile(t / "out.csv"), expected);
+    }
+    // The output of that name, and a run stopped by a signal.
+    TempFolder t;
+    WriteFile(t / name, "old\n");
+    ASSERT_EQ(mkfifo((t / "in.fifo").c_str(), 0600), 0);
+    Child child(t.Path(), {With({"EXE"}, With(kArgs, {"-o", name, "in.fifo"}))});
+    const int fifo = OpenFifoForWriting(t / "in.fifo");
+    ASSERT_GE(fifo, 0);
+    std::string temporary;
+    for (int ms = 0; ms < 20000 && temporary.empty(); ms += 10) {
+        for (const std::string& n : Temporaries(t.Path()))
+            if (n != name) temporary = n;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(temporary.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(kill(OwnerOf(temporary), SIGTERM), 0);
+    EXPECT_EQ(child.Wait(), 128 + SIGTERM);
+    close(fifo);
+    EXPECT_EQ(ReadFile(t / name), "old\n");
+    EXPECT_EQ(Temporaries(t.Path()), std::vector<std::string>{name});
+}
+
 } // namespace
+} // namespace batch_child

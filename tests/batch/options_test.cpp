@@ -26,16 +26,16 @@ TEST(OptionValues, EachReaderAndTheCommandLineSayTheSame)
         {"--ratio", "1:0.9", nullptr, nullptr},
         {"--ratio", "1/0.9", "\"1/0.9\" is not a ratio (write Cs-137:Cs-134, e.g. 1:0.9)", nullptr},
         {"--ratio", "0:0", "\"0:0\" has both parts 0: at least one must be nonzero", nullptr},
-        {"--ratio", "1:1e999", "\"1:1e999\" is out of range (about 5e-324 to 1.79e308)",
-         "\"1:1e999\" は範囲外の数値です (およそ 5e-324 から 1.79e308)"},
+        {"--ratio", "1:1e999", "\"1:1e999\" is out of range (0, or a size from 2.4704e-324 to 1.7976e308)",
+         "\"1:1e999\" は範囲外の数値です (0 か、絶対値が 2.4704e-324 から 1.7976e308 までの数)"},
         {"--limit", "3e-324", nullptr, nullptr},  // inside the range the message states
         {"--limit", "1.79e308", nullptr, nullptr},
-        {"--limit", "2e-324", "\"2e-324\" is out of range (about 5e-324 to 1.79e308)", nullptr},
-        {"--limit", "1.8e308", "\"1.8e308\" is out of range (about 5e-324 to 1.79e308)", nullptr},
+        {"--limit", "2e-324", "\"2e-324\" is out of range (0, or a size from 2.4704e-324 to 1.7976e308)", nullptr},
+        {"--limit", "1.8e308", "\"1.8e308\" is out of range (0, or a size from 2.4704e-324 to 1.7976e308)", nullptr},
         {"--limit", "0", "\"0\" is not a limit above 0", "\"0\" は0より大きい基準値ではありません"},
         {"--tolerance", "15%", nullptr, nullptr},
         {"--tolerance", "-1%", "\"-1%\" is not a percentage of 0 or more", nullptr},
-        {"--tolerance", "1e999%", "\"1e999%\" is out of range (about 5e-324 to 1.79e308)", nullptr},
+        {"--tolerance", "1e999%", "\"1e999%\" is out of range (0, or a size from 2.4704e-324 to 1.7976e308)", nullptr},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.option) + " " + r.text);

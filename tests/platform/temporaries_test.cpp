@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,6 +135,29 @@ TEST(AtomicFileWriter, TemporaryModeBeforeItIsFilled)
         ASSERT_TRUE(writer.Commit());
         EXPECT_EQ(ModeOf(path), r.final);
     }
+}
+
+// A lab's file may bear a temporary's name: the sweep spares the file being
+// read and the target, and still takes a stale temporary beside them; a
+// save then given up leaves the target as it was.
+TEST(AtomicFileWriter, SweepSparesTheInputAndTheTarget)
+{
+    const pid_t ended = EndedProcessId();
+    TempFolder t;
+    const std::string input = t / AtomicTempName("in.csv", ended, 0);
+    const std::string target = t / AtomicTempName("out.csv", ended, 0);
+    const std::string stale = t / AtomicTempName("x.csv", ended, 0);
+    for (const std::string& path : {input, target, stale}) WriteFile(path, "old");
+    tovela::sys::UniqueFd reading(open(input.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(reading.Valid());
+    tovela::sys::AtomicFileWriter writer;
+    writer.SpareFromSweep(reading.Get());
+    ASSERT_TRUE(writer.Open(target));
+    EXPECT_EQ(ReadFile(input), "old");
+    EXPECT_EQ(ReadFile(target), "old");
+    EXPECT_FALSE(fs::exists(stale));
+    writer.Abort();
+    EXPECT_EQ(ReadFile(target), "old");
 }
 
 } // namespace temporaries

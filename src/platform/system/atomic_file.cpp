@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/system/save_target.h"
 
@@ -43,16 +44,19 @@ bool AtomicFileWriter::Open(const std::string& path)
     m_dir = std::move(target.folder);
     m_name = target.name;
     const std::string shown = target.folderPath + m_name;
-    if (LockFolder(m_dir.Get()) != FolderLock::Busy) RemoveStaleTemps(m_dir.Get());
 
+    const bool locked = LockFolder(m_dir.Get()) != FolderLock::Busy;
     struct stat old {};
     m_exists = fstatat(m_dir.Get(), m_name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (!m_exists && errno != ENOENT) return Fail(errno);
+    // The target may bear a temporary's name, as may the input: the sweep
+    // spares both.
+    std::vector<FileId> spare = m_spare;
+    if (m_exists) spare.push_back({old.st_dev, old.st_ino});
+    if (locked) RemoveStaleTemps(m_dir.Get(), spare);
     if (m_exists) {
         if (!S_ISREG(old.st_mode)) return Refuse(Refusal::NotRegular, shown, EEXIST);
-        struct stat folder {};
-        if (fstat(m_dir.Get(), &folder) != 0) return Fail(errno);
-        if (IsPlanted(folder, old.st_uid)) return Refuse(Refusal::PlantedFile, shown, EACCES);
+        if (IsPlanted(target, old.st_uid)) return Refuse(Refusal::PlantedFile, shown, EACCES);
         if (const int refusal = WriteRefusal(m_dir.Get(), m_name, old); refusal != 0) return Fail(refusal);
         m_uid = old.st_uid;
         m_gid = old.st_gid;
@@ -69,6 +73,12 @@ bool AtomicFileWriter::Open(const std::string& path)
     }
     m_tempPath = target.folderPath + m_temp;
     return true;
+}
+
+void AtomicFileWriter::SpareFromSweep(int fd)
+{
+    struct stat st {};
+    if (fstat(fd, &st) == 0) m_spare.push_back({st.st_dev, st.st_ino});
 }
 
 bool AtomicFileWriter::Write(std::string_view bytes)
@@ -89,8 +99,10 @@ bool AtomicFileWriter::Commit()
     m_temp.clear();
     m_tempPath.clear();
     // Without this a power cut could bring the old file back. Some file
-    // systems cannot sync a folder at all (EINVAL); that is no failure.
-    const bool synced = fsync(m_dir.Get()) == 0 || errno == EINVAL;
+    // systems cannot sync a folder at all (EINVAL), and a folder the user
+    // may not list is open only to pass through (EBADF); neither is a
+    // failure: the shell's save could not sync it either.
+    const bool synced = fsync(m_dir.Get()) == 0 || errno == EINVAL || errno == EBADF;
     if (!synced && m_error == 0) m_error = errno;
     m_dir.Reset();
     return synced;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 #include "platform/system/files.h"
 #include "platform/system/folder_lock.h"
@@ -52,6 +53,9 @@ public:
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
+    // Keeps the file open at `fd` (the input being read) from the sweep of
+    // stale temporaries in Open, should its name look like one.
+    void SpareFromSweep(int fd);
     bool Open(const std::string& path);
     bool Write(std::string_view bytes);
     bool Commit();
@@ -85,6 +89,7 @@ private:
     std::string m_name;
     std::string m_temp;
     std::string m_tempPath;
+    std::vector<FileId> m_spare;
 };
 
 } // namespace tovela::sys

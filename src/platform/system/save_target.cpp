@@ -14,9 +14,9 @@ bool IsSharedStickyFolder(const struct stat& folder)
     return (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & (S_IWOTH | S_IWGRP)) != 0;
 }
 
-bool IsPlanted(const struct stat& folder, uid_t owner)
+bool IsPlanted(const SaveTarget& target, uid_t owner)
 {
-    return IsSharedStickyFolder(folder) && owner != geteuid() && owner != folder.st_uid;
+    return target.guarded && owner != geteuid() && owner != target.trusted;
 }
 
 namespace {
@@ -36,12 +36,62 @@ void SplitInto(const std::string& path, std::deque<std::string>* names, bool fro
     else names->insert(names->end(), parts.begin(), parts.end());
 }
 
+// Folders on the way are opened only to pass through: one the user may
+// search but not list (0711, a 1733 drop box) is no obstacle.
+const int kPassThrough = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+// The guard of names in `folder`, entered from the folder the walk was in.
+// A folder another user made in a shared sticky folder is no safer than the
+// sticky folder itself: its maker may plant anything in it. A sticky folder
+// inside keeps the outer trust unless the user or a trusted owner made it.
+void Enter(const struct stat& folder, SaveTarget* target)
+{
+    const bool trusted = !target->guarded || folder.st_uid == geteuid() || folder.st_uid == target->trusted;
+    if (IsSharedStickyFolder(folder)) {
+        if (trusted) target->trusted = folder.st_uid;
+        target->guarded = true;
+    } else if (trusted) {
+        target->guarded = false;
+    }
+}
+
+// The guard of the folder `target` is in, from the folders above it, top
+// down: a walk that starts in the working folder or climbs ".." never came
+// down through them.
+bool GuardFromAbove(SaveTarget* target)
+{
+    std::vector<struct stat> chain(1);
+    if (fstat(target->folder.Get(), &chain[0]) != 0) return false;
+    UniqueFd here(openat(target->folder.Get(), "..", kPassThrough));
+    for (int depth = 0; here.Valid() && depth < 4096; ++depth) {
+        struct stat st {};
+        if (fstat(here.Get(), &st) != 0) return false;
+        if (st.st_dev == chain.back().st_dev && st.st_ino == chain.back().st_ino) break;  // "/"
+        chain.push_back(st);
+        here.Reset(openat(here.Get(), "..", kPassThrough));
+    }
+    if (!here.Valid()) return false;
+    target->guarded = false;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) Enter(*it, target);
+    return true;
+}
+
 bool StartAt(const std::string& path, SaveTarget* target)
 {
     const bool root = !path.empty() && path[0] == '/';
-    target->folder.Reset(open(root ? "/" : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    target->folder.Reset(open(root ? "/" : ".", kPassThrough));
     target->folderPath = root ? "/" : "";
-    return target->folder.Valid();
+    return target->folder.Valid() && GuardFromAbove(target);
+}
+
+// The file's name found. Its folder is opened for reading where the user
+// may list it, for the folder lock, the sweep and the folder's sync.
+int Found(const std::string& name, SaveTarget* target)
+{
+    target->name = name;
+    const int readable = openat(target->folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable >= 0) target->folder.Reset(readable);
+    return 0;
 }
 
 // Reads the link `name` in the folder of `target` into `text`.
@@ -76,14 +126,11 @@ int FindSaveTarget(const std::string& path, SaveTarget* target, std::string* ref
         struct stat st {};
         if (fstatat(target->folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT || !last) return errno;
-            target->name = name;
-            return 0;
+            return Found(name, target);
         }
         if (S_ISLNK(st.st_mode)) {
             if (++links > 40) return ELOOP;
-            struct stat folder {};
-            if (fstat(target->folder.Get(), &folder) != 0) return errno;
-            if (IsPlanted(folder, st.st_uid)) {
+            if (IsPlanted(*target, st.st_uid)) {
                 *refusedLink = target->folderPath + name;
                 return EPERM;
             }
@@ -94,14 +141,18 @@ int FindSaveTarget(const std::string& path, SaveTarget* target, std::string* ref
             if (names.empty()) return EISDIR;  // a link to "/"
             continue;
         }
-        if (last) {
-            target->name = name;
-            return 0;
-        }
-        const int next = openat(target->folder.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (last) return Found(name, target);
+        const int next = openat(target->folder.Get(), name.c_str(), kPassThrough | O_NOFOLLOW);
         if (next < 0) return errno;
         target->folder.Reset(next);
         target->folderPath += name + "/";
+        if (name == "..") {
+            if (!GuardFromAbove(target)) return errno;
+        } else {
+            struct stat entered {};
+            if (fstat(next, &entered) != 0) return errno;
+            Enter(entered, target);
+        }
     }
     return EISDIR;  // "/" alone, or only "." names
 }

@@ -104,7 +104,7 @@ UniqueFd CreateTemp(int dir, const std::string& name, mode_t mode, std::string* 
     return UniqueFd();
 }
 
-void RemoveStaleTemps(int dir)
+void RemoveStaleTemps(int dir, const std::vector<FileId>& spare)
 {
     UniqueFd fd(openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.Valid()) return;
@@ -122,6 +122,9 @@ void RemoveStaleTemps(int dir)
         // A temporary has one name and its saver's owner; anything else is
         // someone's file that only looks like one.
         if (st.st_uid != geteuid() || st.st_nlink != 1) continue;
+        if (std::any_of(spare.begin(), spare.end(),
+                        [&](const FileId& f) { return f.dev == st.st_dev && f.ino == st.st_ino; }))
+            continue;
         if (kill(owner, 0) != 0 && errno == ESRCH) stale.push_back(name);
     }
     closedir(list);

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "platform/system/files.h"
 
@@ -22,9 +23,17 @@ bool IsAtomicTempName(const std::string& name);
 // set only when creating fails for another reason.
 UniqueFd CreateTemp(int dir, const std::string& name, mode_t mode, std::string* temp);
 
+// A file as the system knows it, whatever its names.
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
 // Removes from the folder `dir` the temporaries of this user's saves whose
 // process has ended (killed in the middle of a save). Never another user's
-// file, never a name with a second link, never one whose save still runs.
-void RemoveStaleTemps(int dir);
+// file, never a name with a second link, never one whose save still runs,
+// never one of the files in `spare` (the input being read, the target:
+// a name of this form may be a lab's file all the same).
+void RemoveStaleTemps(int dir, const std::vector<FileId>& spare);
 
 } // namespace tovela::sys
