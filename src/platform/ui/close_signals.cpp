@@ -146,8 +146,6 @@ void InstallCloseSignals()
 
 void NoteMainWindowSaved() { g_saved = 1; }
 
-int CloseSignal() { return g_signal; }
-
 void EndByCloseSignal()
 {
     const int sig = g_signal;

@@ -14,8 +14,6 @@ void InstallCloseSignals();
 // The main window has run its OnDestroy (its entries are saved, or their
 // failure reported): from now on a close signal ends the program at once.
 void NoteMainWindowSaved();
-// The signal that closed the program, 0 when none did.
-int CloseSignal();
 // Ends the program by the signal that closed it, as the sender expects of a
 // program it stopped; returns when no signal closed it.
 void EndByCloseSignal();
