@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/child_guard.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -51,6 +52,7 @@ struct Running {
     pid_t pid = -1;
     int in = -1;   // our end of the child's standard input, when a pipe
     int out = -1;  // our end of its standard output, when a pipe
+    ChildGuard guard;  // the child never outlives the test
 };
 
 // Starts tovela-batch in `folder` with a clean locale. Each of stdin,
@@ -89,6 +91,7 @@ Running Start(const fs::path& folder, const std::vector<std::string>& args, cons
     }
     Running c;
     c.pid = pid;
+    c.guard = ChildGuard(pid);
     if (stdinPath.empty()) {
         close(inPipe[0]);
         c.in = inPipe[1];
