@@ -40,6 +40,22 @@ own_session_bus() {
   export DBUS_SESSION_BUS_ADDRESS
 }
 
+# own_window_manager DIR: openbox on $DISPLAY, once it is ready. A window
+# mapped while openbox still starts can be lost: it stays unmapped, and the
+# program waits in its event loop for a window nobody shows. Openbox runs its
+# --startup command once it manages the screen. Sets `wm_pid`.
+own_window_manager() {
+  local dir=$1
+  rm -f "$dir/wm-ready"
+  openbox --startup "touch $dir/wm-ready" > /dev/null 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 300); do
+    [ -e "$dir/wm-ready" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
 # session_on_own_display DIR: the calling session's display and session
 # bus. DISPLAY and DBUS_SESSION_BUS_ADDRESS point at servers of its own,
 # which go (by their ids) when the session exits.
