@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "calc/calculation.h"
-#include "calc/decay_model.h"
 #include "graph/decay_chart.h"
 #include "graph/graph_model.h"
 #include "bench_ratio.h"

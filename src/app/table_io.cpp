@@ -23,7 +23,6 @@
 #include "batch/table_reader.h"
 #include "platform/system/system.h"
 #include "platform/ui/file_dialog.h"
-#include "platform/ui/qt_text.h"
 
 using namespace tovela::batch;
 

@@ -11,7 +11,6 @@
 #include "batch/table_reader.h"
 #include "platform/system/system.h"
 #include "platform/ui/dialog.h"
-#include "platform/ui/qt_text.h"
 #include "store/folders.h"
 #include "store/settings_file.h"
 

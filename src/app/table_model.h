@@ -65,7 +65,6 @@ public:
     tovela::batch::InputColumn ColumnRole(int column) const;
     // The roles chosen, by input column (nullopt: by its name), to keep
     // with the table and give back to a table read again.
-    const std::vector<std::optional<tovela::batch::InputColumn>>& ChosenRoles() const { return m_roles; }
     void SetChosenRoles(std::vector<std::optional<tovela::batch::InputColumn>> roles);
     // The chosen roles as one line to keep beside the table ("2=total_bq;
     // 3=none": column number from 0, the role's English name), and back;

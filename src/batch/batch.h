@@ -22,7 +22,6 @@
 #include "batch/decay_cache.h"
 #include "batch/encoding.h"
 #include "calc/day_number.h"
-#include "calc/decay_model.h"
 
 namespace tovela::batch {
 

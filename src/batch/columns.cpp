@@ -135,7 +135,6 @@ bool IsActivity(OutputColumn c)
 }
 
 std::span<const std::string_view> LabNamesOf(InputColumn c) { return kLabNames[static_cast<size_t>(c)]; }
-std::span<const std::string_view> SamplingDateNames() { return kSamplingDateNames; }
 
 HeaderMatch MatchHeader(std::string_view header)
 {

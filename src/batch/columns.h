@@ -107,8 +107,6 @@ InputColumn FindInputColumn(std::string_view header);
 
 // The names a column is known by, the program's own two first.
 std::span<const std::string_view> LabNamesOf(InputColumn c);
-// The names of a sampling date, which is never taken as the measurement date.
-std::span<const std::string_view> SamplingDateNames();
 
 // The key a header is matched by: full-width forms folded, ASCII letters in
 // lower case, blanks, "-", "_", "." and a trailing unit left out.

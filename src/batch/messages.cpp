@@ -81,8 +81,6 @@ BatchMessage NotADateMessage(std::string_view text) { return ValueMessage(text, 
 
 BatchMessage OutOfRangeMessage(std::string_view text) { return ValueMessage(text, OutOfRangeRefusal()); }
 
-BatchMessage NotANumberMessage(std::string_view text) { return ValueMessage(text, NotANumberRefusal()); }
-
 BatchMessage NotAnNdModeMessage(std::string_view text)
 {
     return About(text, "is not limit, half or zero", "は limit、half、zero のどれでもありません");

@@ -32,7 +32,6 @@ std::string GroupedCount(int64_t n);
 BatchMessage ValueMessage(std::string_view text, const CellRefusal& why);
 BatchMessage NotADateMessage(std::string_view text);
 BatchMessage OutOfRangeMessage(std::string_view text);
-BatchMessage NotANumberMessage(std::string_view text);
 BatchMessage NotARatioMessage(std::string_view text);
 BatchMessage BothRatioPartsZeroMessage(std::string_view text);
 BatchMessage NotALimitMessage(std::string_view text);

@@ -25,8 +25,7 @@ failed=0
 source "$3/own_display.sh"
 session_on_own_display "$root"
 # The window menu is opened with Shift+F10: openbox keeps Alt+Space for its own.
-openbox > /dev/null 2>&1 &
-sleep 1
+own_window_manager "$root" || { echo "FAIL: openbox did not start"; exit 1; }
 
 wait_window() {  # NAME-REGEX: true once a window of that name is mapped
   # A minute: a sanitizer build on a loaded machine starts slowly.
@@ -190,8 +189,7 @@ if wanted display-lost; then
   cp "$exe" "$dir/tovela"
   own_display "$dir" || fail "its own Xvfb did not start"
   xserver=$display_pid
-  DISPLAY=$display openbox > /dev/null 2>&1 &
-  sleep 1
+  DISPLAY=$display own_window_manager "$dir" || fail "openbox did not start on its display"
   DISPLAY=$display XDG_CONFIG_HOME=$dir/xdg "$dir/tovela" 2> "$dir/stderr" &
   pid=$!
   if DISPLAY=$display wait_window 'Tovela\(0\.0\.4\)'; then

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "app/app_fixture.h"
+#include "support/child_guard.h"
 #include "store/folders.h"
 
 namespace {
@@ -263,6 +264,7 @@ TEST_F(AppTest, SecondCopyOnTheSameFolderIsTold)
         pause();
         _exit(0);
     }
+    ChildGuard holder(other);
     char byte;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     Open();
@@ -275,8 +277,7 @@ TEST_F(AppTest, SecondCopyOnTheSameFolderIsTold)
     EXPECT_EQ(fs::file_size(WorkFile("tovela.pref")), 104u);
 
     // This copy's own second window on the folder is no other copy.
-    kill(other, SIGKILL);
-    waitpid(other, nullptr, 0);
+    holder.End();
     close(ready[0]);
     close(ready[1]);
     m_messages.clear();

@@ -2,33 +2,50 @@
 # What Orca says, from its own debug log: the forecast after Space on 計算,
 # and the three result texts in a flat-review read of the window.
 #   orca_speech_test.sh PATH-TO-tovela
-# Runs on its own virtual display with openbox, a D-Bus session and the
-# accessibility bus. Exit 77 (skipped) when Orca or its bus cannot start.
+# Runs on an X server, a D-Bus session and an accessibility bus of its own,
+# with openbox, and never touches anything else: no other Orca (it does not
+# start while one runs for this user: Orca would refuse, and `--replace`
+# would kill every Orca of the user, machine-wide), no other bus or display.
+# At the end it stops only the processes it started, by their ids. Exit 77
+# (skipped) when Orca or its bus cannot start.
 set -u
 program=$1
+support=$(realpath "$(dirname "$0")/../support")
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*"; exit 1; }
 
-if [ -z "${ORCA_TEST_ON_DISPLAY:-}" ]; then
-    for tool in xvfb-run Xvfb openbox dbus-launch dbus-send orca xdotool python3; do
-        command -v "$tool" >/dev/null || skip "$tool is not installed"
-    done
-    exec env ORCA_TEST_ON_DISPLAY=1 xvfb-run -a -s '-screen 0 1024x768x24' bash "$0" "$@"
-fi
-
+for tool in Xvfb openbox dbus-daemon dbus-send orca xdotool python3 pgrep; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
 launcher=/usr/libexec/at-spi-bus-launcher
 [ -x "$launcher" ] || launcher=$(dpkg -L at-spi2-core 2>/dev/null | grep '/at-spi-bus-launcher$' | head -1)
 [ -n "$launcher" ] && [ -x "$launcher" ] || skip "at-spi-bus-launcher (at-spi2-core) is not installed"
+# Orca starts only as the user's one Orca; someone's own screen reader stays.
+pgrep -u "$(id -u)" -x orca >/dev/null && skip "an Orca of this user is running; this test leaves it alone"
 
 dir=$(mktemp -d)
 pids=()
+# The processes started here, and theirs (the session bus starts services
+# as its children): every id below ours, the last started first.
+descendants() {
+    local pid child
+    for pid in "$@"; do
+        for child in $(ps -o pid= --ppid "$pid" 2>/dev/null); do descendants "$child"; echo "$child"; done
+    done
+}
 cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-    [ -n "${DBUS_SESSION_BUS_PID:-}" ] && kill "$DBUS_SESSION_BUS_PID" 2>/dev/null
-    # Orca may take its time to leave; the display goes with this script.
+    local all=() pid speechd
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        all+=($(descendants "${pids[i]}") "${pids[i]}")
+    done
+    # Orca's speech client starts a speech server that leaves its parent; it
+    # lives in this test's runtime folder and names its id there.
+    speechd=$(cat "$XDG_RUNTIME_DIR"/speech-dispatcher/pid/*.pid 2>/dev/null)
+    for pid in "${all[@]}" $speechd; do kill "$pid" 2>/dev/null; done
+    # Orca may take its time to leave.
     sleep 1
-    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
+    for pid in "${all[@]}" $speechd; do kill -9 "$pid" 2>/dev/null; done
     [ -n "${ORCA_TEST_KEEP:-}" ] && echo "kept $dir" || rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -36,15 +53,20 @@ trap cleanup EXIT
 # Nothing of the user's: Orca's settings and the program's files live here.
 export HOME=$dir/home XDG_CONFIG_HOME=$dir/home/.config XDG_DATA_HOME=$dir/home/.local/share
 export XDG_RUNTIME_DIR=$dir/run
-unset LC_ALL LC_MESSAGES QT_QPA_PLATFORM
+unset LC_ALL LC_MESSAGES QT_QPA_PLATFORM AT_SPI_BUS_ADDRESS DBUS_SESSION_BUS_ADDRESS
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$dir/prog"
 chmod 700 "$XDG_RUNTIME_DIR"
 cp "$program" "$dir/prog/tovela"
 log=$dir/orca.log
 
-openbox >/dev/null 2>&1 &
-pids+=($!)
-eval "$(dbus-launch --sh-syntax)" || skip "dbus-launch could not start a session bus"
+source "$support/own_display.sh"
+own_display "$dir" || skip "Xvfb did not start"
+pids+=("$display_pid")
+export DISPLAY=$display
+own_session_bus "$dir" || skip "dbus-daemon could not start a session bus"
+pids+=("$bus_pid")
+own_window_manager "$dir" || skip "openbox did not start"
+pids+=("$wm_pid")
 "$launcher" --launch-immediately >/dev/null 2>&1 &
 pids+=($!)
 # Orca asks the session bus for the accessibility bus as it starts: the
@@ -58,7 +80,7 @@ done
 mkdir -p "$dir/orca-prefs"
 echo 'import orca.debug; orca.debug.debugFile and orca.debug.debugFile.reconfigure(line_buffering=True)' \
     >"$dir/orca-prefs/orca-customizations.py"
-orca --replace -u "$dir/orca-prefs" --debug-file "$log" -d speech -d braille >"$dir/orca.out" 2>&1 &
+orca -u "$dir/orca-prefs" --debug-file "$log" -d speech -d braille >"$dir/orca.out" 2>&1 &
 pids+=($!)
 
 # Waits up to $1 seconds for a line of Orca's log that matches $2.

@@ -18,8 +18,8 @@ failed=0
 source "$3/own_display.sh"
 session_on_own_display "$root"
 # A window manager gives the new window the keyboard focus, as on a desktop.
-openbox > /dev/null 2>&1 &
-wm=$!
+own_window_manager "$root" || { echo "FAIL: openbox did not start"; exit 1; }
+wm=$wm_pid
 wait_window() {
   for _ in $(seq 300); do
     xdotool search --onlyvisible --name "$1" > /dev/null 2>&1 && return 0

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/system/system.h"
+#include "support/child_guard.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -54,6 +55,7 @@ struct Running {
     pid_t pid = -1;
     int in = -1;   // our end of the child's standard input, when a pipe
     int out = -1;  // our end of its standard output, when a pipe
+    ChildGuard guard;  // the child never outlives the test
 };
 
 // Starts tovela-batch in `folder` with a clean locale. Each of stdin,
@@ -92,6 +94,7 @@ Running Start(const fs::path& folder, const std::vector<std::string>& args, cons
     }
     Running c;
     c.pid = pid;
+    c.guard = ChildGuard(pid);
     if (stdinPath.empty()) {
         close(inPipe[0]);
         c.in = inPipe[1];

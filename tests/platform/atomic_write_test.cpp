@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/system/system.h"
+#include "support/child_guard.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -213,13 +214,13 @@ TEST(WriteFileAtomically, HeldFolderLockNeverBlocks)
         pause();
         _exit(0);
     }
+    ChildGuard guard(holder);
     char byte;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(WriteFileAtomically(t / "f", "new"));
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
+    guard.End();
     close(ready[0]);
     close(ready[1]);
     EXPECT_GE(waited.count(), tovela::sys::kFolderLockWaitMs);

@@ -42,7 +42,6 @@ public:
     const uint32_t* Bits() const { return m_pixels.data(); }
     // 0x00RRGGBB; outside the bitmap reads 0.
     uint32_t Pixel(int x, int y) const;
-    void SetPixel(int x, int y, uint32_t rgb);
     void Fill(uint32_t rgb);
 
 private:

@@ -35,7 +35,6 @@ public:
     CGdiObject(const CGdiObject&) = delete;
     CGdiObject& operator=(const CGdiObject&) = delete;
     BOOL DeleteObject();
-    bool IsCreated() const { return m_live; }
 
 protected:
     BOOL MarkCreated();

@@ -1,162 +1,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
+#include <vector>
 
-#include "platform/gdi/bitmap.h"
-
-namespace {
-// Every paint makes and drops one large off-screen bitmap; handing the last
-// pixel buffer on saves fresh pages (and their faults) on each paint. The
-// program draws on one thread only.
-std::vector<uint32_t> g_spare;
-
-// White and black repeat one byte: the C library's memset outruns a loop of
-// stores by far, and a paint starts with a white bitmap-sized fill.
-void FillPixels(uint32_t* first, size_t count, uint32_t value)
-{
-    const unsigned char byte = static_cast<unsigned char>(value);
-    if (count >= 64 && value == byte * 0x01010101u) std::memset(first, byte, count * sizeof(uint32_t));
-    else std::fill(first, first + count, value);
-}
-// `rows` rows of `count` pixels from `first` on, `stride` pixels apart: a
-// vertical line's or a pen pixel's few columns as plain stores, the width
-// decided once, not per row.
-inline void FillRows(uint32_t* first, size_t stride, int64_t rows, int64_t count, uint32_t value)
-{
-    switch (count) {
-    case 1:
-        for (int64_t y = 0; y < rows; ++y, first += stride) first[0] = value;
-        return;
-    case 2:
-        for (int64_t y = 0; y < rows; ++y, first += stride) first[0] = first[1] = value;
-        return;
-    case 3:
-        for (int64_t y = 0; y < rows; ++y, first += stride) first[0] = first[1] = first[2] = value;
-        return;
-    default:
-        for (int64_t y = 0; y < rows; ++y, first += stride) std::fill(first, first + std::max<int64_t>(count, 0), value);
-    }
-}
-} // namespace
-
-Bitmap::Bitmap(int width, int height, uint32_t fill)
-    : m_width(std::max(width, 0)), m_height(std::max(height, 0))
-{
-    const size_t n = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
-    if (g_spare.capacity() >= n && n > 0) m_pixels.swap(g_spare);
-    m_pixels.assign(n, 0xFF000000u | fill);
-}
-
-Bitmap::Bitmap(int width, int height, AnyContent)
-    : m_width(std::max(width, 0)), m_height(std::max(height, 0))
-{
-    const size_t n = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
-    if (g_spare.capacity() >= n && n > 0) m_pixels.swap(g_spare);
-    if (m_pixels.size() != n) m_pixels.assign(n, 0xFF000000u);
-}
-
-Bitmap::~Bitmap()
-{
-    if (m_pixels.capacity() > g_spare.capacity()) g_spare.swap(m_pixels);
-}
-
-uint32_t Bitmap::Pixel(int x, int y) const
-{
-    if (x < 0 || y < 0 || x >= m_width || y >= m_height) return 0;
-    return m_pixels[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)] & 0xFFFFFF;
-}
-
-void Bitmap::SetPixel(int x, int y, uint32_t rgb)
-{
-    if (x < 0 || y < 0 || x >= m_width || y >= m_height) return;
-    m_pixels[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)] = 0xFF000000u | rgb;
-}
-
-void Bitmap::SetRatio(double ratio)
-{
-    m_ratio = ratio;
-    m_logicalWidth = raster::LogicalSize(m_width, ratio);
-    m_logicalHeight = raster::LogicalSize(m_height, ratio);
-}
-
-void Bitmap::Fill(uint32_t rgb)
-{
-    FillPixels(m_pixels.data(), m_pixels.size(), 0xFF000000u | rgb);
-}
+#include "platform/gdi/pixels.h"
 
 namespace raster {
 
-int64_t Grid::FloorFar(double e)
-{
-    // Logical coordinates stay within 32 bits and ratios within 16: far from
-    // the ends of 64 bits.
-    return static_cast<int64_t>(std::floor(e));
-}
-
-Grid GridOf(const Bitmap& bmp)
-{
-    if (bmp.Ratio() == 1.0) return {1.0, 1, true};
-    const double r = bmp.Ratio() > 0 && std::isfinite(bmp.Ratio()) ? bmp.Ratio() : 1.0;
-    const int k = std::max(1, static_cast<int>(std::lround(r)));
-    return {r, k, r == k};
-}
-
-int LogicalSize(int device, double ratio)
-{
-    if (!(ratio > 0) || !std::isfinite(ratio) || ratio == 1.0) return device;
-    return static_cast<int>(std::lround(device / ratio));
-}
-
-int DeviceSize(int logical, double ratio)
-{
-    if (!(ratio > 0) || !std::isfinite(ratio) || ratio == 1.0) return logical;
-    return static_cast<int>(std::lround(logical * ratio));
-}
+using detail::DeviceClip;
+using detail::Effective;
+using detail::FillDevice;
+using detail::FillRows;
 
 namespace {
-
-// Clip rectangle intersected with the bitmap, in logical pixels.
-RECT Effective(const Bitmap& bmp, const RECT& clip)
-{
-    return {std::max(clip.left, 0), std::max(clip.top, 0), std::min(clip.right, bmp.LogicalWidth()),
-            std::min(clip.bottom, bmp.LogicalHeight())};
-}
-
-// A logical clip in device pixels: its last column and row keep a whole pen
-// pixel, so a frame on the bitmap's edge is as wide as any other line.
-RECT DeviceClip(const Bitmap& bmp, const Grid& g, const RECT& c)
-{
-    const int64_t left = std::min(g.Edge(c.left), g.Pen(c.left)), top = std::min(g.Edge(c.top), g.Pen(c.top));
-    const int64_t right = std::max(g.Edge(c.right), g.Pen(int64_t{c.right} - 1) + g.pixel);
-    const int64_t bottom = std::max(g.Edge(c.bottom), g.Pen(int64_t{c.bottom} - 1) + g.pixel);
-    return {static_cast<int32_t>(std::max<int64_t>(left, 0)), static_cast<int32_t>(std::max<int64_t>(top, 0)),
-            static_cast<int32_t>(std::min<int64_t>(right, bmp.Width())),
-            static_cast<int32_t>(std::min<int64_t>(bottom, bmp.Height()))};
-}
-
-// Device pixels [x0, x1) x [y0, y1), cut by the device clip.
-void FillDevice(Bitmap& bmp, const RECT& d, int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint32_t rgb)
-{
-    x0 = std::max<int64_t>(x0, d.left);
-    y0 = std::max<int64_t>(y0, d.top);
-    x1 = std::min<int64_t>(x1, d.right);
-    y1 = std::min<int64_t>(y1, d.bottom);
-    if (x0 >= x1 || y0 >= y1) return;
-    if (x0 == 0 && x1 == bmp.Width()) {
-        FillPixels(bmp.Bits() + static_cast<size_t>(y0) * static_cast<size_t>(x1),
-                   static_cast<size_t>(y1 - y0) * static_cast<size_t>(x1), 0xFF000000u | rgb);
-        return;
-    }
-    const size_t stride = static_cast<size_t>(bmp.Width());
-    uint32_t* row = bmp.Bits() + static_cast<size_t>(y0) * stride;
-    const uint32_t value = 0xFF000000u | rgb;
-    if (x1 - x0 <= 4) {
-        FillRows(row + x0, stride, y1 - y0, x1 - x0, value);
-        return;
-    }
-    for (int64_t y = y0; y < y1; ++y, row += stride) FillPixels(row + x0, static_cast<size_t>(x1 - x0), value);
-}
 
 // Pen pixels stamped one after another, drawn as one fill per run of them in
 // a row or a column with no gap: the same pixels as a fill per stamp, since
@@ -595,48 +451,6 @@ void Polyline(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, const P
         from = p;
     }
     if (dotPhase) *dotPhase = phase;
-}
-
-void FillRect(Bitmap& bmp, const RECT& clip, RECT r, uint32_t rgb)
-{
-    const RECT c = Effective(bmp, clip);
-    if (const Grid g = GridOf(bmp); g.ratio != 1.0) {
-        if (c.left >= c.right || c.top >= c.bottom || r.left >= r.right || r.top >= r.bottom) return;
-        const RECT d = DeviceClip(bmp, g, c);
-        FillDevice(bmp, d, g.Edge(std::max(r.left, c.left)), g.Edge(std::max(r.top, c.top)),
-                   g.Edge(std::min(r.right, c.right)), g.Edge(std::min(r.bottom, c.bottom)), rgb);
-        return;
-    }
-    const int left = std::max(r.left, c.left), right = std::min(r.right, c.right);
-    const int top = std::max(r.top, c.top), bottom = std::min(r.bottom, c.bottom);
-    if (left == 0 && right == bmp.Width() && top < bottom) {
-        uint32_t* first = bmp.Bits() + static_cast<size_t>(top) * static_cast<size_t>(bmp.Width());
-        FillPixels(first, static_cast<size_t>(bottom - top) * static_cast<size_t>(bmp.Width()), 0xFF000000u | rgb);
-        return;
-    }
-    for (int y = top; y < bottom; ++y) {
-        uint32_t* row = bmp.Bits() + static_cast<size_t>(y) * static_cast<size_t>(bmp.Width());
-        FillPixels(row + left, static_cast<size_t>(std::max(left, right) - left), 0xFF000000u | rgb);
-    }
-}
-
-void Rectangle(Bitmap& bmp, const RECT& clip, const Pen* pen, const uint32_t* fill, RECT r)
-{
-    if (r.right <= r.left || r.bottom <= r.top) return;
-    // Between a fractional ratio's pen pixels lie device pixels no pen covers:
-    // the whole area is filled first and the outline drawn over it.
-    // Filling the whole area under a solid outline also makes one run of
-    // memory of a rectangle as wide as the bitmap (the chart's background).
-    const bool fillAll = pen != nullptr && pen->style != PS_DOT;
-    if (fill && fillAll) FillRect(bmp, clip, r, *fill);
-    else if (fill) FillRect(bmp, clip, {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, *fill);
-    if (!pen) return;
-    const int l = r.left, t = r.top, rr = r.right - 1, b = r.bottom - 1;
-    int phase = 0;
-    Line(bmp, clip, *pen, {l, t}, {rr, t}, &phase);
-    Line(bmp, clip, *pen, {rr, t}, {rr, b}, &phase);
-    Line(bmp, clip, *pen, {rr, b}, {l, b}, &phase);
-    Line(bmp, clip, *pen, {l, b}, {l, t}, &phase);
 }
 
 } // namespace raster

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/system/folder_lock.h"
 #include "platform/system/save_target.h"
 
 namespace tovela::sys {

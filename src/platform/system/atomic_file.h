@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "platform/system/files.h"
-#include "platform/system/folder_lock.h"
 #include "platform/system/temp_names.h"
 
 namespace tovela::sys {

@@ -150,8 +150,6 @@ void NoteMainWindowSaved() { g_saved = 1; }
 
 bool EndingWithoutClose() { return g_ending; }
 
-int CloseSignal() { return g_signal; }
-
 void EndByCloseSignal()
 {
     const int sig = g_signal;

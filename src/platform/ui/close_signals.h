@@ -17,8 +17,6 @@ void NoteMainWindowSaved();
 // True once the process ends without the window's close (the display went
 // away): the save runs inside exit() and must not touch any widget's life.
 bool EndingWithoutClose();
-// The signal that closed the program, 0 when none did.
-int CloseSignal();
 // Ends the program by the signal that closed it, as the sender expects of a
 // program it stopped; returns when no signal closed it.
 void EndByCloseSignal();

@@ -163,7 +163,6 @@ public:
     // alone when the process ends under a window that still stands.
     void NotifyDestroy();
     void EndDialog(int result);
-    bool IsModal() const { return m_modal; }
 
     BOOL UpdateData(BOOL save = TRUE);
     QWidget* GetDlgItem(int id) const;

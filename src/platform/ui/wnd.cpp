@@ -4,7 +4,6 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QPaintEvent>
-#include <QtMath>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -64,19 +63,6 @@ void CWnd::SetWindowText(const std::string& text)
     else w->setWindowTitle(ToQ(text));
 }
 
-std::string CWnd::GetWindowText() const
-{
-    QWidget* w = m_hWnd.data();
-    if (!w) return {};
-    QString t;
-    if (auto* e = qobject_cast<QLineEdit*>(w)) t = e->text();
-    else if (auto* l = qobject_cast<QLabel*>(w)) t = l->text();
-    else if (auto* b = qobject_cast<QPushButton*>(w)) t = b->text();
-    else if (auto* c = qobject_cast<QComboBox*>(w)) t = c->currentText();
-    else t = w->windowTitle();
-    return t.toStdString();
-}
-
 void CWnd::GetClientRect(RECT* rect) const
 {
     const QWidget* w = m_hWnd.data();
@@ -93,57 +79,12 @@ void CWnd::InvalidateRect(const RECT* rect, BOOL)
     if (auto* host = dynamic_cast<HostWidget*>(w)) host->DescriptionMayChange();
 }
 
-void CWnd::EnableWindow(BOOL enable)
-{
-    if (m_hWnd) m_hWnd->setEnabled(enable != 0);
-}
-
-BOOL CWnd::IsWindowEnabled() const { return m_hWnd && m_hWnd->isEnabled() ? TRUE : FALSE; }
-
-void CWnd::SetFocus()
-{
-    if (!m_hWnd) return;
-    m_hWnd->setFocus(Qt::OtherFocusReason);
-    if (auto* e = qobject_cast<QLineEdit*>(m_hWnd.data())) e->selectAll();
-}
-
 int CComboBox::AddString(const std::string& text)
 {
     auto* c = qobject_cast<QComboBox*>(m_hWnd.data());
     if (!c) return -1;
     c->addItem(ToQ(text));
     return c->count() - 1;
-}
-
-int CComboBox::GetCount() const
-{
-    auto* c = qobject_cast<QComboBox*>(m_hWnd.data());
-    return c ? c->count() : 0;
-}
-
-int CComboBox::GetCurSel() const
-{
-    auto* c = qobject_cast<QComboBox*>(m_hWnd.data());
-    return c ? c->currentIndex() : -1;
-}
-
-int CComboBox::SetCurSel(int index)
-{
-    auto* c = qobject_cast<QComboBox*>(m_hWnd.data());
-    if (!c) return -1;
-    if (index < 0 || index >= c->count()) {
-        c->setCurrentIndex(-1);
-        return -1;
-    }
-    c->setCurrentIndex(index);
-    return index;
-}
-
-std::string CComboBox::GetLBText(int index) const
-{
-    auto* c = qobject_cast<QComboBox*>(m_hWnd.data());
-    if (!c || index < 0 || index >= c->count()) return {};
-    return c->itemText(index).toStdString();
 }
 
 CPaintDC::CPaintDC(CWnd* wnd)

@@ -27,13 +27,9 @@ public:
     void SubclassWindow(QWidget* widget);
 
     void SetWindowText(const std::string& text);
-    std::string GetWindowText() const;
     void GetClientRect(RECT* rect) const;
     // Null rectangle: the whole client area. Repaints after the handler returns.
     void InvalidateRect(const RECT* rect, BOOL erase = TRUE);
-    void EnableWindow(BOOL enable);
-    BOOL IsWindowEnabled() const;
-    void SetFocus();
 
     // Events of a subclassed control; the defaults do what Windows would.
     virtual void OnPaint() {}
@@ -54,10 +50,6 @@ class CEdit : public CWnd {};
 class CComboBox : public CWnd {
 public:
     int AddString(const std::string& text);
-    int GetCount() const;
-    int GetCurSel() const;
-    int SetCurSel(int index);
-    std::string GetLBText(int index) const;
 };
 
 // A device context for painting a window, valid inside its paint event.
