@@ -81,6 +81,7 @@ public:
 
     const std::vector<std::string>& Header() const { return m_header; }
     size_t Rows() const { return m_cells.size(); }
+    const std::vector<std::string>& InputRow(size_t row) const { return m_cells[row]; }
     // Why no row can be computed ("" when rows are): a header the batch
     // refuses, or no table yet.
     const std::string& TableError() const { return m_tableError; }
@@ -88,6 +89,11 @@ public:
     std::string Unit() const { return Computing() ? m_table->Unit() : std::string(); }
     int64_t ErrorRows() const { return m_errorRows; }
     int64_t DisagreeRows() const { return m_disagreeRows; }
+    // The reader's verdict on a row, held until the row is edited (null: none).
+    const tovela::batch::BatchMessage* RowVerdict(size_t row) const
+    {
+        return row < m_readVerdicts.size() ? m_readVerdicts[row].get() : nullptr;
+    }
     Mark RowMark(size_t row) const { return row < m_results.size() ? m_results[row].mark : kMarkNone; }
     // How a computed cell is known: exactly, or only as a bound.
     tovela::batch::Bound CellBound(size_t row, int column) const;
