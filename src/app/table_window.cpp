@@ -209,7 +209,7 @@ void CTableWindow::UpdateStatus(bool speak)
     std::string s = m_note.empty() ? std::string() : m_note + "　";
     s += "行数: " + GroupedCount(static_cast<int64_t>(m_model.Rows())) +
                     "　エラーのある行: " + GroupedCount(m_model.ErrorRows()) +
-                    "　比率が不一致の行: " + GroupedCount(m_model.DisagreeRows());
+                    "　不一致の行: " + GroupedCount(m_model.DisagreeRows());
     if (!m_model.TableError().empty()) s += "　✖ " + m_model.TableError();
     else if (!m_conditionMessage->text().isEmpty()) s += "　✖ 計算条件に誤りがあります";
     const QString old = m_status->text();

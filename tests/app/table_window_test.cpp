@@ -159,7 +159,16 @@ TEST_F(TableWindowTest, DisagreeingRowsAreMarked)
     EXPECT_EQ(m.CellText(1, Column(w, "134Cs比の判定")), "不一致");
     EXPECT_NE(m.headerData(1, Qt::Vertical, Qt::DisplayRole).toString().toStdString().find("不一致"), std::string::npos);
     EXPECT_FALSE(m.data(m.index(1, 0), Qt::DecorationRole).isNull());
-    EXPECT_NE(w.StatusLabel()->text().toStdString().find("比率が不一致の行: 1"), std::string::npos);
+    EXPECT_NE(w.StatusLabel()->text().toStdString().find("不一致の行: 1"), std::string::npos);
+    // A total that disagrees with its nuclides alone is counted too, and
+    // the status line's words do not say it is the ratio.
+    Paste(w, "試料\t測定日\t137Cs量\t134Cs量\t合計\nC\t2011-03-11\t100\t90\t250\n");
+    ASSERT_EQ(m.Rows(), 1u);
+    EXPECT_EQ(m.CellText(0, Column(w, "134Cs比の判定")), "一致");
+    EXPECT_EQ(m.DisagreeRows(), 1);
+    const std::string status = w.StatusLabel()->text().toStdString();
+    EXPECT_NE(status.find("　不一致の行: 1"), std::string::npos) << status;
+    EXPECT_EQ(status.find("比率"), std::string::npos) << status;
 }
 
 TEST_F(TableWindowTest, BadConditionsAreMarkedAtTheFieldAndNothingIsComputed)
