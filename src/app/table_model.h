@@ -34,12 +34,13 @@ PasteShape ReadPastedTable(std::string_view text, std::vector<std::string>* head
 struct ColumnRoleChoice {
     const char* label;
     tovela::batch::InputColumn role;  // Count: carried through as it is
+    char key;                         // the item's key in the menu
 };
 inline constexpr ColumnRoleChoice kColumnRoleChoices[] = {
-    {"試料", tovela::batch::InputColumn::Sample},     {"測定日", tovela::batch::InputColumn::MeasurementDate},
-    {"総量", tovela::batch::InputColumn::TotalBq},    {"137Cs", tovela::batch::InputColumn::Cs137Bq},
-    {"134Cs", tovela::batch::InputColumn::Cs134Bq},   {"不確かさ", tovela::batch::InputColumn::UTotalBq},
-    {"計算日", tovela::batch::InputColumn::CalcDate}, {"そのまま", tovela::batch::InputColumn::Count},
+    {"試料", tovela::batch::InputColumn::Sample, 'S'},    {"測定日", tovela::batch::InputColumn::MeasurementDate, 'M'},
+    {"総量", tovela::batch::InputColumn::TotalBq, 'T'},   {"137Cs", tovela::batch::InputColumn::Cs137Bq, '7'},
+    {"134Cs", tovela::batch::InputColumn::Cs134Bq, '4'},  {"不確かさ", tovela::batch::InputColumn::UTotalBq, 'U'},
+    {"計算日", tovela::batch::InputColumn::CalcDate, 'C'}, {"そのまま", tovela::batch::InputColumn::Count, 'N'},
 };
 
 struct ColumnSortKeys;

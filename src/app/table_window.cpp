@@ -161,7 +161,8 @@ QMenu* CTableWindow::HeaderMenu(int column)
     const bool uncertainty =
         current == InputColumn::UTotalBq || current == InputColumn::UCs137Bq || current == InputColumn::UCs134Bq;
     for (const ColumnRoleChoice& c : kColumnRoleChoices) {
-        QAction* a = m_headerMenu->addAction(QString::fromUtf8(c.label));
+        // A key for each item: the labels hold no letter to type.
+        QAction* a = m_headerMenu->addAction(QString::fromUtf8(c.label) + QStringLiteral("(&") + QChar::fromLatin1(c.key) + u')');
         a->setCheckable(true);
         a->setChecked(c.role == current || (uncertainty && c.role == InputColumn::UTotalBq));
         connect(a, &QAction::triggered, this, [this, column, role = c.role] { m_model.SetColumnRole(column, role); });

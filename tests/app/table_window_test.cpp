@@ -466,7 +466,7 @@ QAction* MenuItem(QMenu* menu, const char* label)
 {
     if (!menu) return nullptr;
     for (QAction* a : menu->actions())
-        if (a->text() == QString::fromUtf8(label)) return a;
+        if (a->text().section(u'(', 0, 0) == QString::fromUtf8(label)) return a;  // without its key
     return nullptr;
 }
 
