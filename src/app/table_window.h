@@ -107,6 +107,9 @@ private:
     // A clipboard of several lines pasted in a condition field goes to the table.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void OnTableChanged();
+    // A table read with only a sampling date (採取日): asks whether it is the
+    // date to compute from, as the header's menu would choose it.
+    void OfferSamplingDate();
     // Writes the input table beside the settings; false when too large or
     // the write failed (the user was told).
     bool KeepTable();

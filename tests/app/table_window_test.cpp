@@ -510,26 +510,60 @@ TEST_F(TableWindowTest, AColumnsRoleIsChosenFromItsHeader)
     }
 }
 
-// A sheet with only a sampling date computes nothing until its date column
-// is chosen.
+// A sheet with only a sampling date: the window asks whether that is the
+// date to compute from. Yes chooses it as the header's menu does; no
+// leaves nothing computed and the status line says how to choose later.
 TEST_F(TableWindowTest, ASamplingDateIsUsedOnlyWhenChosen)
 {
-    CTableWindow& w = OpenTable();
-    Paste(w, "品目\t採取日\t合計 (Bq/kg)\nx\tH24.1.18\t<10\n");
-    // The window says how to choose the date column (with its menu, not an option).
-    EXPECT_NE(w.Model().TableError().find("「採取日」は採取の日付"), std::string::npos) << w.Model().TableError();
-    EXPECT_NE(w.Model().TableError().find("見出しを右クリックして「測定日」を選んで"), std::string::npos);
-    EXPECT_NE(w.StatusLabel()->text().toStdString().find("「採取日」"), std::string::npos);
-    EXPECT_EQ(w.Model().columnCount(), 3);
-    MenuItem(w.HeaderMenu(1), "測定日")->trigger();
-    EXPECT_EQ(w.Model().TableError(), "");
-    EXPECT_EQ(w.Model().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "採取日 → 測定日");
-    const int total = Column(w, "計算日の総セシウム量 [Bq/kg]");
-    ASSERT_GE(total, 0);
-    EXPECT_EQ(w.Model().CellText(0, total).substr(0, 1), "<");
-    // そのまま takes a column out of the computation again.
-    MenuItem(w.HeaderMenu(1), "そのまま")->trigger();
-    EXPECT_NE(w.Model().TableError(), "");
+    const std::string sheet = "品目\t採取日\t合計 (Bq/kg)\nx\tH24.1.18\t<10\n";
+    const std::string file = m_folder / "sampling.txt";
+    WriteFile(file, sheet);
+    const struct {
+        const char* name;
+        bool open;
+        int answer;
+    } cases[] = {{"pasted, no", false, IDNO},  {"pasted, cancelled", false, IDCANCEL}, {"pasted, yes", false, IDYES},
+                 {"opened, no", true, IDNO},   {"opened, yes", true, IDYES}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTableWindow& w = OpenTable();
+        std::vector<MessageBoxCall> asked;
+        SetMessageBoxHandler([&](const MessageBoxCall& call) {
+            asked.push_back(call);
+            return c.answer;
+        });
+        if (c.open) ASSERT_TRUE(w.OpenFile(file));
+        else Paste(w, sheet);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].text, "この表には測定日の列がありません。「採取日」（採取の日付）を測定日として使いますか？");
+        EXPECT_EQ(asked[0].yes, "測定日として使う");
+        EXPECT_EQ(asked[0].no, "使わない");
+        // The note of the paste or open stands after the answer.
+        EXPECT_NE(w.StatusLabel()->text().toStdString().find(c.open ? "1 行を読み込みました" : "1 行を貼り付けました"),
+                  std::string::npos);
+        if (c.answer != IDYES) {
+            // The window says how to choose the date column (with its menu, not an option).
+            EXPECT_NE(w.Model().TableError().find("「採取日」は採取の日付"), std::string::npos) << w.Model().TableError();
+            EXPECT_NE(w.Model().TableError().find("見出しを右クリックして「測定日」を選んで"), std::string::npos);
+            EXPECT_NE(w.StatusLabel()->text().toStdString().find("「採取日」"), std::string::npos);
+            EXPECT_EQ(w.Model().columnCount(), 3);
+            MenuItem(w.HeaderMenu(1), "測定日")->trigger();
+        }
+        EXPECT_EQ(w.Model().TableError(), "");
+        EXPECT_EQ(w.Model().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "採取日 → 測定日");
+        const int total = Column(w, "計算日の総セシウム量 [Bq/kg]");
+        ASSERT_GE(total, 0);
+        EXPECT_EQ(w.Model().CellText(0, total).substr(0, 1), "<");
+        // そのまま takes a column out of the computation again.
+        MenuItem(w.HeaderMenu(1), "そのまま")->trigger();
+        EXPECT_NE(w.Model().TableError(), "");
+        // A sheet with its measurement date asks nothing.
+        w.Model().Clear();
+        asked.clear();
+        Paste(w, "品目\t採取日\t測定日\t合計\nx\tH24.1.18\tH24.1.20\t10\n");
+        EXPECT_TRUE(asked.empty()) << asked.front().text;
+        Close();
+    }
 }
 
 } // namespace
