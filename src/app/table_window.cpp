@@ -88,6 +88,9 @@ CTableWindow::CTableWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
     m_status = new QLabel(this);
     MakeReadableStatic(m_status);
     m_status->setAccessibleName(QStringLiteral("状態"));
+    // The guidance for a table that cannot be computed is long: it wraps
+    // rather than being cut at the window's edge.
+    m_status->setWordWrap(true);
     statusBar()->addWidget(m_status, 1);
     BuildMenus();
     resize(960, 600);

@@ -546,6 +546,12 @@ TEST_F(TableWindowTest, ASamplingDateIsUsedOnlyWhenChosen)
             EXPECT_NE(w.Model().TableError().find("「採取日」は採取の日付"), std::string::npos) << w.Model().TableError();
             EXPECT_NE(w.Model().TableError().find("見出しを右クリックして「測定日」を選んで"), std::string::npos);
             EXPECT_NE(w.StatusLabel()->text().toStdString().find("「採取日」"), std::string::npos);
+            // Long as it is, the guidance is shown whole in a window of ordinary width.
+            w.resize(960, 600);
+            QApplication::processEvents();
+            QLabel* status = w.StatusLabel();
+            EXPECT_LE(status->fontMetrics().boundingRect(status->contentsRect(), Qt::TextWordWrap, status->text()).height(),
+                      status->contentsRect().height());
             EXPECT_EQ(w.Model().columnCount(), 3);
             MenuItem(w.HeaderMenu(1), "測定日")->trigger();
         }
