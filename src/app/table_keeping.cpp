@@ -75,7 +75,7 @@ bool ReadsAsBlank(const std::vector<std::string>& row)
         for (unsigned char c : cell)
             if (c > ' ' && c < 0x80) return false;
     }
-    std::string line;
+    std::string line = "\xEF\xBB\xBF";  // read as the kept table is: as UTF-8
     AppendCsvLine(&line, row, ',', "\n");
     TableRecords records;
     BatchMessage stop;
