@@ -103,6 +103,7 @@ bool CTableWindow::PasteText(const std::string& text)
     m_model.SetTable(std::move(header), std::move(rows), std::move(verdicts));
     m_model.SetGuessedHeader(guessed);
     m_view->setFocus();
+    OfferSamplingDate();
     Tell(count + " 行を貼り付けました");
     return true;
 }
@@ -151,8 +152,26 @@ bool CTableWindow::OpenFile(const std::string& path)
     m_model.SetTable(std::move(header), std::move(table.records), std::move(table.verdicts));
     m_folder = tovela::sys::FolderOf(path);
     m_view->setFocus();
+    OfferSamplingDate();
     Tell(count + " 行を読み込みました");
     return true;
+}
+
+void CTableWindow::OfferSamplingDate()
+{
+    if (m_model.TableError().empty()) return;
+    const std::vector<std::string>& header = m_model.Header();
+    int sampling = -1;
+    for (int c = 0; c < static_cast<int>(header.size()); ++c) {
+        if (m_model.ColumnRole(c) == InputColumn::MeasurementDate) return;
+        if (sampling < 0 && MatchHeader(header[static_cast<size_t>(c)]).samplingDate) sampling = c;
+    }
+    if (sampling < 0) return;
+    const std::string name = header[static_cast<size_t>(sampling)];
+    // Not chosen, the status line says how to choose a date column later.
+    if (AfxMessageBox("この表には測定日の列がありません。「" + name + "」（採取の日付）を測定日として使いますか？",
+                      "測定日として使う", "使わない") == IDYES)
+        m_model.SetColumnRole(sampling, InputColumn::MeasurementDate);
 }
 
 void CTableWindow::OnOpen()

@@ -34,12 +34,13 @@ PasteShape ReadPastedTable(std::string_view text, std::vector<std::string>* head
 struct ColumnRoleChoice {
     const char* label;
     tovela::batch::InputColumn role;  // Count: carried through as it is
+    char key;                         // the item's key in the menu
 };
 inline constexpr ColumnRoleChoice kColumnRoleChoices[] = {
-    {"試料", tovela::batch::InputColumn::Sample},     {"測定日", tovela::batch::InputColumn::MeasurementDate},
-    {"総量", tovela::batch::InputColumn::TotalBq},    {"137Cs", tovela::batch::InputColumn::Cs137Bq},
-    {"134Cs", tovela::batch::InputColumn::Cs134Bq},   {"不確かさ", tovela::batch::InputColumn::UTotalBq},
-    {"計算日", tovela::batch::InputColumn::CalcDate}, {"そのまま", tovela::batch::InputColumn::Count},
+    {"試料", tovela::batch::InputColumn::Sample, 'S'},    {"測定日", tovela::batch::InputColumn::MeasurementDate, 'M'},
+    {"総量", tovela::batch::InputColumn::TotalBq, 'T'},   {"137Cs", tovela::batch::InputColumn::Cs137Bq, '7'},
+    {"134Cs", tovela::batch::InputColumn::Cs134Bq, '4'},  {"不確かさ", tovela::batch::InputColumn::UTotalBq, 'U'},
+    {"計算日", tovela::batch::InputColumn::CalcDate, 'C'}, {"そのまま", tovela::batch::InputColumn::Count, 'N'},
 };
 
 struct ColumnSortKeys;
@@ -80,6 +81,7 @@ public:
 
     const std::vector<std::string>& Header() const { return m_header; }
     size_t Rows() const { return m_cells.size(); }
+    const std::vector<std::string>& InputRow(size_t row) const { return m_cells[row]; }
     // Why no row can be computed ("" when rows are): a header the batch
     // refuses, or no table yet.
     const std::string& TableError() const { return m_tableError; }
@@ -87,6 +89,11 @@ public:
     std::string Unit() const { return Computing() ? m_table->Unit() : std::string(); }
     int64_t ErrorRows() const { return m_errorRows; }
     int64_t DisagreeRows() const { return m_disagreeRows; }
+    // The reader's verdict on a row, held until the row is edited (null: none).
+    const tovela::batch::BatchMessage* RowVerdict(size_t row) const
+    {
+        return row < m_readVerdicts.size() ? m_readVerdicts[row].get() : nullptr;
+    }
     Mark RowMark(size_t row) const { return row < m_results.size() ? m_results[row].mark : kMarkNone; }
     // How a computed cell is known: exactly, or only as a bound.
     tovela::batch::Bound CellBound(size_t row, int column) const;

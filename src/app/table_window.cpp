@@ -88,6 +88,9 @@ CTableWindow::CTableWindow(QWidget* parent) : QMainWindow(parent, Qt::Window)
     m_status = new QLabel(this);
     MakeReadableStatic(m_status);
     m_status->setAccessibleName(QStringLiteral("状態"));
+    // The guidance for a table that cannot be computed is long: it wraps
+    // rather than being cut at the window's edge.
+    m_status->setWordWrap(true);
     statusBar()->addWidget(m_status, 1);
     BuildMenus();
     resize(960, 600);
@@ -161,7 +164,8 @@ QMenu* CTableWindow::HeaderMenu(int column)
     const bool uncertainty =
         current == InputColumn::UTotalBq || current == InputColumn::UCs137Bq || current == InputColumn::UCs134Bq;
     for (const ColumnRoleChoice& c : kColumnRoleChoices) {
-        QAction* a = m_headerMenu->addAction(QString::fromUtf8(c.label));
+        // A key for each item: the labels hold no letter to type.
+        QAction* a = m_headerMenu->addAction(QString::fromUtf8(c.label) + QStringLiteral("(&") + QChar::fromLatin1(c.key) + u')');
         a->setCheckable(true);
         a->setChecked(c.role == current || (uncertainty && c.role == InputColumn::UTotalBq));
         connect(a, &QAction::triggered, this, [this, column, role = c.role] { m_model.SetColumnRole(column, role); });
@@ -209,7 +213,7 @@ void CTableWindow::UpdateStatus(bool speak)
     std::string s = m_note.empty() ? std::string() : m_note + "　";
     s += "行数: " + GroupedCount(static_cast<int64_t>(m_model.Rows())) +
                     "　エラーのある行: " + GroupedCount(m_model.ErrorRows()) +
-                    "　比率が不一致の行: " + GroupedCount(m_model.DisagreeRows());
+                    "　不一致の行: " + GroupedCount(m_model.DisagreeRows());
     if (!m_model.TableError().empty()) s += "　✖ " + m_model.TableError();
     else if (!m_conditionMessage->text().isEmpty()) s += "　✖ 計算条件に誤りがあります";
     const QString old = m_status->text();

@@ -32,7 +32,10 @@ struct TableConditions {
 // and the window's own conditions beside it.
 inline constexpr const char* kTableFileName = "table.csv";
 inline constexpr const char* kTableConditionsFileName = "table-conditions.txt";
-// A kept table larger than this is not written; the user is told.
+// The rows kept as error rows, with why, bound to the kept table's bytes.
+inline constexpr const char* kTableVerdictsFileName = "table-verdicts.csv";
+// A kept table (with its verdicts) larger than this is not written; the
+// user is told.
 inline constexpr size_t kMaxKeptTableBytes = size_t{64} << 20;
 
 class CTableWindow : public QMainWindow {
@@ -104,6 +107,9 @@ private:
     // A clipboard of several lines pasted in a condition field goes to the table.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void OnTableChanged();
+    // A table read with only a sampling date (採取日): asks whether it is the
+    // date to compute from, as the header's menu would choose it.
+    void OfferSamplingDate();
     // Writes the input table beside the settings; false when too large or
     // the write failed (the user was told).
     bool KeepTable();

@@ -192,3 +192,60 @@ TEST_F(TableEndsTest, BothWindowsSaveIntoTheOneRememberedExportFolderAcrossARest
 }
 
 } // namespace
+
+namespace {
+
+// A row the reader refused stays an error row across a restart, with its
+// reason: kept padded to the header's width, it would read back clean and
+// be computed (here as 1 Bq). A blank row before it, which the reader
+// skips, shifts nothing.
+TEST_F(TableEndsTest, AnErrorRowStaysAnErrorRowAcrossARestart)
+{
+    const std::string in = WorkFile("width.csv");
+    WriteFile(in, "試料,測定日,総セシウム量\nB,2011-06-01,100\nA,2011-06-01,1,000\n\"C\"x,2011-06-01,5\n");
+    std::string reason, quote;
+    {
+        CTableWindow& w = OpenTable();
+        ASSERT_TRUE(w.OpenFile(in));
+        ASSERT_EQ(w.Model().Rows(), 3u);
+        ASSERT_EQ(w.Model().ErrorRows(), 2);
+        reason = w.Model().RowVerdict(1)->japanese;
+        quote = w.Model().RowVerdict(2)->japanese;
+        w.Model().insertRows(0, 2);  // blank rows, skipped on reading back
+        Close();
+    }
+    ASSERT_TRUE(std::filesystem::exists(WorkFile(kTableVerdictsFileName)));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        CTableWindow& w = OpenTable(false);
+        ASSERT_EQ(w.Model().Rows(), 3u);
+        EXPECT_EQ(w.Model().ErrorRows(), 2);
+        EXPECT_EQ(w.Model().RowVerdict(0), nullptr);
+        ASSERT_NE(w.Model().RowVerdict(1), nullptr);
+        EXPECT_EQ(w.Model().RowVerdict(1)->japanese, reason);
+        ASSERT_NE(w.Model().RowVerdict(2), nullptr);
+        EXPECT_EQ(w.Model().RowVerdict(2)->japanese, quote);
+        // Kept again as it came back, by the main window's close.
+        Close();
+    }
+    // Edited, a row is computed from its cells, and so it comes back.
+    {
+        CTableWindow& w = OpenTable(false);
+        w.Model().setData(w.Model().index(1, 2), QStringLiteral("1000"), Qt::EditRole);
+        w.close();
+        Close();
+    }
+    CTableWindow& w = OpenTable(false);
+    EXPECT_EQ(w.Model().ErrorRows(), 1);
+    EXPECT_EQ(w.Model().RowVerdict(1), nullptr);
+    ASSERT_NE(w.Model().RowVerdict(2), nullptr);
+    Close();
+    // Verdicts kept for other bytes are not taken: the table's own reading stands.
+    const std::string table = ReadFile(WorkFile(kTableFileName));
+    WriteFile(WorkFile(kTableFileName), table + "D,2011-06-01,7,\n");
+    CTableWindow& again = OpenTable(false);
+    ASSERT_EQ(again.Model().Rows(), 4u);
+    EXPECT_EQ(again.Model().ErrorRows(), 0);
+}
+
+} // namespace

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <map>
 
 #include "app/table_fixture.h"
@@ -139,6 +140,13 @@ TEST_F(TableKeysTest, EveryMnemonicIsUniqueAndOpensWhatItNames)
             }
         }
     }
+    // The role menu a column's header (or Ctrl+R) opens: every item has its own key.
+    Paste(w, kTwoRows);
+    std::map<QChar, QString> roles;
+    for (QAction* item : w.HeaderMenu(0)->actions()) {
+        EXPECT_FALSE(Mnemonic(item->text()).isNull()) << item->text().toStdString() << " has no key";
+        add(&roles, item->text());
+    }
     for (QLabel* l : w.findChildren<QLabel*>()) add(&window, l->text());
     for (QPushButton* b : w.findChildren<QPushButton*>()) add(&window, b->text());
     // Alt+E opens 編集 at the first press.
@@ -164,6 +172,45 @@ TEST_F(TableKeysTest, TabLeavesTheTableBothWays)
     QTest::keyClick(w.View(), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_NE(QApplication::focusWidget(), w.View()) << "Shift+Tab moved within the table";
     EXPECT_EQ(w.View()->currentIndex().row(), 0);
+}
+
+// Ctrl+R in a cell opens its column's role menu, an item is chosen by its
+// key, and the roles chosen so come back after a restart.
+TEST_F(TableKeysTest, ARoleChosenFromTheKeyboardComesBackAfterARestart)
+{
+    {
+        CTableWindow& w = OpenTable();
+        Paste(w, "A\t2011-03-12\t120\t5\n");  // guessed: 137Cs and 134Cs
+        const struct {
+            int column;
+            Qt::Key key;
+        } choices[] = {{2, Qt::Key_T}, {3, Qt::Key_U}};
+        for (const auto& c : choices) {
+            QApplication::setActiveWindow(&w);
+            w.View()->setFocus();
+            w.View()->setCurrentIndex(w.View()->model()->index(0, c.column));
+            QString title;
+            // The menu runs its own loop: its key is pressed from inside it.
+            QTimer::singleShot(0, [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu) return;
+                title = menu->title();
+                QTest::keyClick(menu, c.key);
+            });
+            QTest::keyClick(w.View(), Qt::Key_R, Qt::ControlModifier);
+            EXPECT_EQ(title.toStdString(), "列の役割") << "Ctrl+R opened no menu for column " << c.column;
+        }
+        EXPECT_EQ(w.Model().ColumnRole(2), tovela::batch::InputColumn::TotalBq);
+        EXPECT_EQ(w.Model().ColumnRole(3), tovela::batch::InputColumn::UTotalBq);
+        ASSERT_EQ(w.Model().ErrorRows(), 0);
+        Close();
+    }
+    CTableWindow& w = OpenTable(false);
+    EXPECT_EQ(w.Model().ColumnRole(2), tovela::batch::InputColumn::TotalBq);
+    EXPECT_EQ(w.Model().ColumnRole(3), tovela::batch::InputColumn::UTotalBq);
+    EXPECT_EQ(w.Model().headerData(2, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "137Cs量 → 総量");
+    EXPECT_EQ(w.Model().ErrorRows(), 0);
+    EXPECT_GE(Column(w, "計算日の総セシウム量の標準不確かさ"), 0);
 }
 
 TEST_F(TableKeysTest, CtrlDeleteDeletesTheCurrentRow)

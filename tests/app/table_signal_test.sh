@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real program on a virtual display: the 一括計算 window opened from the
 # keyboard, a row typed into its table, then a signal. The table must be
-# kept in the work folder as the settings are.
+# kept in the work folder as the settings are. Then a kept row the reader
+# refused (too wide for its header) must stay an error row through two
+# runs ended by SIGTERM: its verdict is kept beside the table and comes back.
 # Usage: table_signal_test.sh TOVELA-EXECUTABLE
 set -euo pipefail
 exe=$(realpath "$1")
@@ -60,6 +62,30 @@ for sig in TERM HUP INT; do
   grep -q '^2011-06-01,$' "$dir/work/table.csv" 2> /dev/null || fail "the typed row was not kept: $(cat "$dir/work/table.csv" 2>&1)"
   [ $failed -eq 0 ] && echo "ok [$sig]"
 done
+# A kept table with a row too wide for its header (1,000 meant as one number).
+sig=TERM
+dir=$root/verdicts
+mkdir -p "$dir/work"
+cp "$exe" "$dir/tovela"
+printf '試料,測定日,総セシウム量\nA,2011-06-01,1,000\nB,2011-06-01,100\n' > "$dir/work/table.csv"
+for run in 1 2; do
+  XDG_CONFIG_HOME=$dir/xdg "$dir/tovela" 2> "$dir/stderr" &
+  pid=$!
+  wait_window 'Tovela\(0\.0\.4\)' || { fail "run $run: the window did not appear ($(state_of $pid))"; kill -9 $pid; break; }
+  sleep 0.5
+  xdotool key --delay 60 ctrl+shift+b
+  wait_window '一括計算' || { fail "run $run: the table window did not open ($(state_of $pid))"; kill -9 $pid; break; }
+  sleep 0.5
+  kill -s TERM $pid
+  for _ in $(seq 200); do kill -0 $pid 2> /dev/null || break; sleep 0.1; done
+  kill -0 $pid 2> /dev/null && { fail "run $run: the program did not close"; kill -9 $pid; }
+  wait $pid
+  grep -q '^A,2011-06-01,1,000$' "$dir/work/table.csv" 2> /dev/null || fail "run $run: the row was not kept: $(cat "$dir/work/table.csv" 2>&1)"
+  # The first row read back is an error row, with the reader's reason.
+  grep -q '^0,0$' "$dir/work/table-verdicts.csv" 2> /dev/null && grep -q '^m,.*見出し行は 3 個' "$dir/work/table-verdicts.csv" ||
+    fail "run $run: the error row's verdict was not kept: $(cat "$dir/work/table-verdicts.csv" 2>&1)"
+done
+[ $failed -eq 0 ] && echo "ok [verdicts]"
 kill $wm
 exit $failed
 SESSION

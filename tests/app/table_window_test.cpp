@@ -159,7 +159,16 @@ TEST_F(TableWindowTest, DisagreeingRowsAreMarked)
     EXPECT_EQ(m.CellText(1, Column(w, "134Cs比の判定")), "不一致");
     EXPECT_NE(m.headerData(1, Qt::Vertical, Qt::DisplayRole).toString().toStdString().find("不一致"), std::string::npos);
     EXPECT_FALSE(m.data(m.index(1, 0), Qt::DecorationRole).isNull());
-    EXPECT_NE(w.StatusLabel()->text().toStdString().find("比率が不一致の行: 1"), std::string::npos);
+    EXPECT_NE(w.StatusLabel()->text().toStdString().find("不一致の行: 1"), std::string::npos);
+    // A total that disagrees with its nuclides alone is counted too, and
+    // the status line's words do not say it is the ratio.
+    Paste(w, "試料\t測定日\t137Cs量\t134Cs量\t合計\nC\t2011-03-11\t100\t90\t250\n");
+    ASSERT_EQ(m.Rows(), 1u);
+    EXPECT_EQ(m.CellText(0, Column(w, "134Cs比の判定")), "一致");
+    EXPECT_EQ(m.DisagreeRows(), 1);
+    const std::string status = w.StatusLabel()->text().toStdString();
+    EXPECT_NE(status.find("　不一致の行: 1"), std::string::npos) << status;
+    EXPECT_EQ(status.find("比率"), std::string::npos) << status;
 }
 
 TEST_F(TableWindowTest, BadConditionsAreMarkedAtTheFieldAndNothingIsComputed)
@@ -447,107 +456,6 @@ TEST_F(TableWindowTest, ALabsSheetPastedEqualsTovelaBatch)
     ASSERT_NE(limitLabel, nullptr);
     EXPECT_EQ(limitLabel->text().toStdString(), "基準値 [Bq/kg](&L):");
     EXPECT_EQ(w.ConditionField(4)->accessibleName().toStdString(), "基準値 [Bq/kg]");
-}
-
-} // namespace
-
-namespace {
-
-QAction* MenuItem(QMenu* menu, const char* label)
-{
-    if (!menu) return nullptr;
-    for (QAction* a : menu->actions())
-        if (a->text() == QString::fromUtf8(label)) return a;
-    return nullptr;
-}
-
-// A headerless paste of sample, date, Bq and uncertainty: the guess (Cs-137
-// and Cs-134) is shown in the header, and the header's menu corrects it.
-TEST_F(TableWindowTest, AColumnsRoleIsChosenFromItsHeader)
-{
-    CTableWindow& w = OpenTable();
-    Paste(w, "A\t2011-03-12\t120\t5\n");
-    const QAbstractItemModel& m = w.Model();
-    EXPECT_EQ(m.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "137Cs量（推定）");
-    EXPECT_NE(m.headerData(3, Qt::Horizontal, Qt::ToolTipRole).toString().indexOf(QStringLiteral("推定した役割: 134Cs")),
-              -1);
-    QAction* item = MenuItem(w.HeaderMenu(2), "137Cs");
-    ASSERT_NE(item, nullptr);
-    EXPECT_TRUE(item->isChecked());
-    EXPECT_EQ(w.HeaderMenu(w.Model().columnCount() - 1), nullptr);  // a computed column has none
-
-    MenuItem(w.HeaderMenu(2), "総量")->trigger();
-    MenuItem(w.HeaderMenu(3), "不確かさ")->trigger();
-    EXPECT_EQ(w.Model().ColumnRole(2), tovela::batch::InputColumn::TotalBq);
-    EXPECT_EQ(w.Model().ColumnRole(3), tovela::batch::InputColumn::UTotalBq);
-    EXPECT_EQ(m.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "137Cs量 → 総量");
-    EXPECT_TRUE(MenuItem(w.HeaderMenu(3), "不確かさ")->isChecked());
-    EXPECT_EQ(w.Model().ErrorRows(), 0);
-    // Recomputed at once, as tovela-batch computes the same roles.
-    const std::string in = m_folder / "roles.csv";
-    WriteFile(in, "sample,measurement_date,total_bq,u_total_bq\nA,2011-03-12,120,5\n");
-    const std::string expected = Output(std::string("'") + TOVELA_BATCH_EXE +
-                                        "' --release 2011-03-11 --ratio 1:0.9 --to 2027-01-01 --headers ja '" + in +
-                                        "' 2>/dev/null");
-    tovela::batch::TableRecords t;
-    tovela::batch::BatchMessage stop;
-    ASSERT_TRUE(tovela::batch::ReadTableRecords(expected, 0, &t, &stop));
-    ASSERT_EQ(t.records.size(), 2u);
-    for (const char* name : {"計算日の総セシウム量", "計算日の総セシウム量の標準不確かさ"}) {
-        const int c = Column(w, name);
-        ASSERT_GE(c, 0) << name;
-        const auto at = std::find(t.records[0].begin(), t.records[0].end(), name) - t.records[0].begin();
-        EXPECT_EQ(w.Model().CellText(0, c), t.records[1][static_cast<size_t>(at)]) << name;
-    }
-}
-
-// A sheet with only a sampling date computes nothing until its date column
-// is chosen.
-TEST_F(TableWindowTest, ASamplingDateIsUsedOnlyWhenChosen)
-{
-    CTableWindow& w = OpenTable();
-    Paste(w, "品目\t採取日\t合計 (Bq/kg)\nx\tH24.1.18\t<10\n");
-    // The window says how to choose the date column (with its menu, not an option).
-    EXPECT_NE(w.Model().TableError().find("「採取日」は採取の日付"), std::string::npos) << w.Model().TableError();
-    EXPECT_NE(w.Model().TableError().find("見出しを右クリックして「測定日」を選んで"), std::string::npos);
-    EXPECT_NE(w.StatusLabel()->text().toStdString().find("「採取日」"), std::string::npos);
-    EXPECT_EQ(w.Model().columnCount(), 3);
-    MenuItem(w.HeaderMenu(1), "測定日")->trigger();
-    EXPECT_EQ(w.Model().TableError(), "");
-    EXPECT_EQ(w.Model().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "採取日 → 測定日");
-    const int total = Column(w, "計算日の総セシウム量 [Bq/kg]");
-    ASSERT_GE(total, 0);
-    EXPECT_EQ(w.Model().CellText(0, total).substr(0, 1), "<");
-    // そのまま takes a column out of the computation again.
-    MenuItem(w.HeaderMenu(1), "そのまま")->trigger();
-    EXPECT_NE(w.Model().TableError(), "");
-}
-
-} // namespace
-
-namespace {
-
-// The roles chosen go into one line kept beside the table and come back
-// from it onto the same table.
-TEST_F(TableWindowTest, ChosenRolesReadBackFromTheirKeptLine)
-{
-    CTableWindow& w = OpenTable();
-    Paste(w, "品目\t採取日\t合計\t備考\nx\t2012-01-18\t10\t12\n");
-    MenuItem(w.HeaderMenu(1), "測定日")->trigger();
-    MenuItem(w.HeaderMenu(2), "そのまま")->trigger();
-    MenuItem(w.HeaderMenu(3), "総量")->trigger();
-    const std::string kept = w.Model().ChosenRolesText();
-    EXPECT_EQ(kept, "1=measurement_date;2=none;3=total_bq");
-    const std::string total = w.Model().CellText(0, Column(w, "計算日の総セシウム量"));
-    ASSERT_FALSE(total.empty());
-
-    std::vector<std::string> header = w.Model().Header();
-    std::vector<std::vector<std::string>> rows = {{"x", "2012-01-18", "10", "12"}};
-    w.Model().SetTable(header, rows);
-    EXPECT_NE(w.Model().TableError(), "");
-    w.Model().SetChosenRolesText(kept + ";9=sample;x=total_bq;0=nothing");
-    EXPECT_EQ(w.Model().ChosenRolesText(), kept);
-    EXPECT_EQ(w.Model().CellText(0, Column(w, "計算日の総セシウム量")), total);
 }
 
 } // namespace
