@@ -22,6 +22,23 @@ BatchMessage CellError(const std::string& name, std::string_view text, const Cel
     return Named(name, ValueMessage(text, why));
 }
 
+// A cell of the column `name` read by `read` (text, value, why): an empty
+// cell gives no value and no error.
+template <class T, class Read>
+bool ReadCellWith(std::string_view text, const std::string& name, std::optional<T>* value, BatchMessage* error,
+                  const Read& read)
+{
+    if (text.empty()) return true;
+    T v{};
+    CellRefusal why;
+    if (!read(text, &v, &why)) {
+        *error = CellError(name, text, why);
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
 } // namespace
 
 bool BatchTable::ReadHeader(const std::vector<std::string_view>& header, BatchMessage* stop)
@@ -119,46 +136,26 @@ std::string_view BatchTable::Cell(const std::vector<std::string_view>& fields, I
 bool BatchTable::ReadDateCell(const std::vector<std::string_view>& fields, InputColumn c,
                               std::optional<DateFields>* date, BatchMessage* error) const
 {
-    const std::string_view text = Cell(fields, c);
-    if (text.empty()) return true;
-    DateFields d{};
-    CellRefusal why;
-    if (!ParseDate(text, &d, &why)) {
-        *error = CellError(m_headerNames[static_cast<size_t>(c)], text, why);
-        return false;
-    }
-    *date = d;
-    return true;
+    return ReadCellWith(Cell(fields, c), m_headerNames[static_cast<size_t>(c)], date, error,
+                        [](std::string_view t, DateFields* d, CellRefusal* why) { return ParseDate(t, d, why); });
 }
 
 bool BatchTable::ReadNumberCell(const std::vector<std::string_view>& fields, InputColumn c,
                                 std::optional<double>* value, BatchMessage* error) const
 {
-    const std::string_view text = Cell(fields, c);
-    if (text.empty()) return true;
-    double v = 0;
-    CellRefusal why;
-    if (ParseNumber(text, &v, &why) != NumberText::Ok) {
-        *error = CellError(m_headerNames[static_cast<size_t>(c)], text, why);
-        return false;
-    }
-    *value = v;
-    return true;
+    return ReadCellWith(Cell(fields, c), m_headerNames[static_cast<size_t>(c)], value, error,
+                        [](std::string_view t, double* v, CellRefusal* why) {
+                            return ParseNumber(t, v, why) == NumberText::Ok;
+                        });
 }
 
 bool BatchTable::ReadMeasuredCell(const std::vector<std::string_view>& fields, InputColumn c,
                                   std::optional<Measured>* value, BatchMessage* error) const
 {
-    const std::string_view text = Cell(fields, c);
-    if (text.empty()) return true;
-    Measured m;
-    CellRefusal why;
-    if (ParseMeasured(text, m_unit, &m, &why) != NumberText::Ok) {
-        *error = CellError(m_headerNames[static_cast<size_t>(c)], text, why);
-        return false;
-    }
-    *value = m;
-    return true;
+    return ReadCellWith(Cell(fields, c), m_headerNames[static_cast<size_t>(c)], value, error,
+                        [this](std::string_view t, Measured* m, CellRefusal* why) {
+                            return ParseMeasured(t, m_unit, m, why) == NumberText::Ok;
+                        });
 }
 
 

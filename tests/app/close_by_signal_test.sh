@@ -27,21 +27,6 @@ session_on_own_display "$root"
 # The window menu is opened with Shift+F10: openbox keeps Alt+Space for its own.
 own_window_manager "$root" || { echo "FAIL: openbox did not start"; exit 1; }
 
-wait_window() {  # NAME-REGEX: true once a window of that name is mapped
-  # A minute: a sanitizer build on a loaded machine starts slowly.
-  for _ in $(seq 300); do
-    xdotool search --onlyvisible --name "$1" > /dev/null 2>&1 && return 0
-    sleep 0.2
-  done
-  return 1
-}
-wait_gone() {  # PID SECONDS: true once the process has ended
-  for _ in $(seq $(($2 * 10))); do
-    kill -0 "$1" 2> /dev/null || return 0
-    sleep 0.1
-  done
-  return 1
-}
 fail() { echo "FAIL [$row]: $*"; failed=1; rowfailed=1; }
 done_row() { [ $rowfailed -eq 1 ] || echo "ok [$row]"; rowfailed=0; }
 rowfailed=0

@@ -18,20 +18,6 @@ set -m
 exe=$1 root=$2
 failed=0
 source "$3/own_display.sh"
-wait_window() {
-  for _ in $(seq 300); do
-    xdotool search --onlyvisible --name "$1" > /dev/null 2>&1 && return 0
-    sleep 0.2
-  done
-  return 1
-}
-wait_gone() {
-  for _ in $(seq $(($2 * 10))); do
-    kill -0 "$1" 2> /dev/null || return 0
-    sleep 0.1
-  done
-  return 1
-}
 fail() { echo "FAIL [$row]: $*"; failed=1; rowfailed=1; }
 saved_year() { od -An -t d4 -j 4 -N 4 "$1" | tr -d ' '; }
 

@@ -22,13 +22,6 @@ session_on_own_display "$root"
 # A window manager gives the new window the keyboard focus, as on a desktop.
 own_window_manager "$root" || { echo "FAIL: openbox did not start"; exit 1; }
 wm=$wm_pid
-wait_window() {
-  for _ in $(seq 300); do
-    xdotool search --onlyvisible --name "$1" > /dev/null 2>&1 && return 0
-    sleep 0.2
-  done
-  return 1
-}
 fail() { echo "FAIL [$sig]: $*"; failed=1; }
 # What the program was doing when a window it should have shown is missing.
 state_of() {

@@ -67,3 +67,22 @@ session_on_own_display() {
   session_bus_pid=$bus_pid
   trap 'kill $session_bus_pid $session_display_pid 2> /dev/null' EXIT
 }
+
+# wait_window NAME-REGEX: true once a window of that name is mapped. A
+# minute: a sanitizer build on a loaded machine starts slowly.
+wait_window() {
+  for _ in $(seq 300); do
+    xdotool search --onlyvisible --name "$1" > /dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# wait_gone PID SECONDS: true once the process has ended.
+wait_gone() {
+  for _ in $(seq $(($2 * 10))); do
+    kill -0 "$1" 2> /dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
