@@ -1,0 +1,158 @@
+// Lines, curves, rectangles and block copies on a device context.
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gdi/gdi.h"
+
+POINT CDC::MoveTo(int x, int y)
+{
+    const POINT old = m_pos;
+    m_pos = {x, y};
+    m_dotPhase = 0;
+    return old;
+}
+
+// A curve has more points than columns: most steps go to the same or a
+// neighbouring pixel, and such a step draws just its start pixel, with
+// `plot` (inside the clip). Longer steps take the general line.
+template <class Plot>
+void CDC::WalkCurve(const POINT* points, int count, const RECT& clip, Plot&& plot)
+{
+    // In locals: the pixel stores could otherwise alias them.
+    POINT pos = m_pos;
+    int phase = m_dotPhase;
+    const RECT c = clip;
+    for (int k = 0; k < count; ++k) {
+        const POINT p = points[k];
+        const int64_t dx = int64_t{p.x} - pos.x, dy = int64_t{p.y} - pos.y;
+        if (dx == 0 && dy == 0) continue;
+        if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1 && pos.x >= c.left && pos.x < c.right && pos.y >= c.top &&
+            pos.y < c.bottom) {
+            plot(pos.x, pos.y);
+            // As a LineTo counts it: a sloped step walks a dotted pattern
+            // on, an axis-parallel span leaves it.
+            if (dx != 0 && dy != 0) phase = (phase + 1) % 6;
+            pos = p;
+            continue;
+        }
+        m_pos = pos;
+        m_dotPhase = phase;
+        DrawLineTo(p.x, p.y);
+        pos = m_pos;
+        phase = m_dotPhase;
+    }
+    m_pos = pos;
+    m_dotPhase = phase;
+}
+
+BOOL CDC::PolylineTo(const POINT* points, int count)
+{
+    if (!points || count <= 0) return FALSE;
+    Bitmap* s = Surface();
+    const raster::Grid g = s ? raster::GridOf(*s) : raster::Grid{1.0, 1, false};
+    if (s && m_pen && !g.whole && m_pen->m_pen.style != PS_DOT && m_pen->m_pen.width == 1) {
+        raster::Polyline(*s, ClipRect(), m_pen->m_pen, m_pos, points, count, &m_dotPhase);
+        m_pos = points[count - 1];
+        return TRUE;
+    }
+    if (!g.whole || !m_pen || m_pen->m_pen.style == PS_DOT || m_pen->m_pen.width > 1) {
+        for (int k = 0; k < count; ++k) LineTo(points[k]);
+        return TRUE;
+    }
+    uint32_t* const bits = s->Bits();
+    const size_t stride = static_cast<size_t>(s->Width());
+    const uint32_t value = 0xFF000000u | m_pen->m_pen.rgb;
+    if (g.pixel == 1) {
+        WalkCurve(points, count, ClipRect(), [=](int x, int y) {
+            bits[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] = value;
+        });
+        return TRUE;
+    }
+    // At a whole ratio each logical pixel is a square of device pixels; the
+    // last row and column of a bitmap of odd device size are cut short.
+    const int64_t n = g.pixel, width = s->Width(), height = s->Height();
+    WalkCurve(points, count, ClipRect(), [=](int x, int y) {
+        const int64_t left = x * n, right = std::min(left + n, width), bottom = std::min(y * n + n, height);
+        for (int64_t row = y * n; row < bottom; ++row)
+            std::fill(bits + row * width + left, bits + row * width + right, value);
+    });
+    return TRUE;
+}
+
+BOOL CDC::DrawLineTo(int x, int y)
+{
+    Bitmap* s = Surface();
+    // The text background colour is never set: white, as a new device context has it.
+    static constexpr uint32_t kBackground = 0xFFFFFF;
+    if (s && m_pen)
+        raster::Line(*s, ClipRect(), m_pen->m_pen, m_pos, {x, y}, &m_dotPhase,
+                     m_bkMode == OPAQUE ? &kBackground : nullptr);
+    m_pos = {x, y};
+    return TRUE;
+}
+
+BOOL CDC::Rectangle(int left, int top, int right, int bottom)
+{
+    Bitmap* s = Surface();
+    if (!s) return FALSE;
+    const uint32_t fill = m_brush ? RgbFromColorref(m_brush->m_colour) : 0xFFFFFF;
+    raster::Rectangle(*s, ClipRect(), m_pen ? &m_pen->m_pen : nullptr, &fill, {left, top, right, bottom});
+    return TRUE;
+}
+
+BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, uint32_t)
+{
+    Bitmap* src = source ? source->Surface() : nullptr;
+    if (!src || width <= 0 || height <= 0) return FALSE;
+    // The block in the source's device pixels.
+    const raster::Grid gs = raster::GridOf(*src);
+    const int64_t fromX = gs.Edge(xSrc), fromY = gs.Edge(ySrc);
+    const int64_t fromW = gs.Edge(int64_t{xSrc} + width) - fromX, fromH = gs.Edge(int64_t{ySrc} + height) - fromY;
+    if (m_painter) {
+        QImage image(reinterpret_cast<const uchar*>(src->Bits()), src->Width(), src->Height(),
+                     static_cast<qsizetype>(src->Width()) * 4, QImage::Format_RGB32);
+        const QRect block(static_cast<int>(fromX), static_cast<int>(fromY), static_cast<int>(fromW),
+                          static_cast<int>(fromH));
+        const QTransform t = m_painter->deviceTransform();
+        if (t.type() <= QTransform::TxScale && std::abs(t.m11() - gs.ratio) < 1e-9 && std::abs(t.m22() - gs.ratio) < 1e-9) {
+            // One bitmap pixel per device pixel: put the block on whole device
+            // pixels and copy it, nothing scaled on the way.
+            const QPointF at = t.map(QPointF(x, y));
+            const QTransform device = QTransform::fromTranslate(std::round(at.x()), std::round(at.y()));
+            m_painter->save();
+            m_painter->setWorldTransform(device * t.inverted() * m_painter->worldTransform());
+            m_painter->drawImage(QPoint(0, 0), image, block);
+            m_painter->restore();
+        } else {
+            // A device of another resolution (a printer, a turned painter).
+            image.setDevicePixelRatio(gs.ratio);
+            m_painter->drawImage(QRectF(x, y, width, height), image, block);
+        }
+        return TRUE;
+    }
+    Bitmap* dst = Surface();
+    if (!dst) return FALSE;
+    const raster::Grid gd = raster::GridOf(*dst);
+    // Cut the block to both bitmaps, then copy whole rows.
+    int64_t sx = fromX, sy = fromY, dx = gd.Edge(x), dy = gd.Edge(y), w = fromW, h = fromH;
+    if (sx < 0) { dx -= sx; w += sx; sx = 0; }
+    if (sy < 0) { dy -= sy; h += sy; sy = 0; }
+    if (dx < 0) { sx -= dx; w += dx; dx = 0; }
+    if (dy < 0) { sy -= dy; h += dy; dy = 0; }
+    w = std::min({w, int64_t{src->Width()} - sx, int64_t{dst->Width()} - dx});
+    h = std::min({h, int64_t{src->Height()} - sy, int64_t{dst->Height()} - dy});
+    if (w <= 0 || h <= 0) return TRUE;
+    if (w == src->Width() && w == dst->Width()) {
+        // Whole rows of bitmaps of one width: one run of memory.
+        std::copy(src->Bits() + sy * w, src->Bits() + (sy + h) * w, dst->Bits() + dy * w);
+        return TRUE;
+    }
+    for (int64_t row = 0; row < h; ++row) {
+        const uint32_t* from = src->Bits() + (sy + row) * src->Width() + sx;
+        uint32_t* to = dst->Bits() + (dy + row) * dst->Width() + dx;
+        std::copy(from, from + w, to);
+    }
+    return TRUE;
+}
