@@ -33,26 +33,22 @@ std::string CTableModel::FormatTsv(const std::vector<int>& rows, const std::vect
 {
     if (columns.size() == static_cast<size_t>(columnCount())) return FormatRows(rows, '\t', "");
     std::string out;
-    const auto line = [&](auto&& cell) {
-        for (size_t i = 0; i < columns.size(); ++i) {
-            if (i > 0) out.push_back('\t');
-            AppendCsvField(&out, cell(columns[i]), '\t');
-        }
-        out.append("\r\n");
-    };
-    line([&](int c) { return ColumnName(c); });
+    std::vector<std::string> cells(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) cells[i] = ColumnName(columns[i]);
+    AppendCsvLine(&out, cells, '\t', "\r\n");
     const int inputs = static_cast<int>(m_header.size());
-    std::string cell;
     for (int r : rows) {
         if (r < 0 || static_cast<size_t>(r) >= m_cells.size()) continue;
         FillCells(static_cast<size_t>(r), &m_scratch);
-        line([&](int c) -> const std::string& {
-            if (c < inputs) return m_cells[static_cast<size_t>(r)][static_cast<size_t>(c)];
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const int c = columns[i];
+            std::string& cell = cells[i];
             cell.clear();
-            if (c - inputs < AddedCount())
+            if (c < inputs) cell = m_cells[static_cast<size_t>(r)][static_cast<size_t>(c)];
+            else if (c - inputs < AddedCount())
                 m_table->AppendCell(&cell, m_scratch, m_table->AddedColumns()[static_cast<size_t>(c - inputs)]);
-            return cell;
-        });
+        }
+        AppendCsvLine(&out, cells, '\t', "\r\n");
     }
     return out;
 }

@@ -1,6 +1,10 @@
 // The row writing: the added cells as text, and a whole output line (the
 // input cells in their places, the added cells, the cells beyond the header).
 #include "batch/batch.h"
+
+#include <algorithm>
+#include <span>
+
 #include "calc/calculation.h"
 
 namespace tovela::batch {
@@ -94,14 +98,16 @@ void BatchTable::AppendRowCells(std::string* out, const RowCells& cells, char de
 void BatchTable::AppendLine(std::string* out, const std::vector<std::string_view>& fields, const RowCells& cells,
                             char delimiter) const
 {
-    for (size_t i = 0; i < m_columnCount; ++i) {
-        if (i > 0) out->push_back(delimiter);
-        if (i < fields.size()) AppendCsvField(out, fields[i], delimiter);
-    }
+    // The header's columns (a short row's missing cells empty), the added
+    // cells, then the cells beyond the header, so every column stays in place.
+    const std::span<const std::string_view> all(fields);
+    const size_t inHeader = std::min(fields.size(), m_columnCount);
+    AppendCsvCells(out, all.first(inHeader), delimiter);
+    if (inHeader < m_columnCount) out->append(m_columnCount - std::max<size_t>(inHeader, 1), delimiter);
     AppendRowCells(out, cells, delimiter);
-    for (size_t i = m_columnCount; i < fields.size(); ++i) {
+    if (fields.size() > m_columnCount) {
         out->push_back(delimiter);
-        AppendCsvField(out, fields[i], delimiter);
+        AppendCsvCells(out, all.subspan(m_columnCount), delimiter);
     }
     out->push_back('\n');
 }
