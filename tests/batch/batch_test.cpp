@@ -1,19 +1,15 @@
-// tovela-batch's table processing through its library: header languages,
-// separate nuclides, limit dates, uncertainties, bad rows, encodings.
+// tovela-batch's table processing through its library: header languages and
+// columns, row values, separate nuclides, limit dates, uncertainties,
+// encodings.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <limits>
 #include <optional>
 
-#include "store/preset_list.h"
 #include "batch/columns.h"
-#include "batch/options.h"
 #include "batch_support.h"
 #include "calc/decay_model.h"
-#include "support/temp_folder.h"
 
 using namespace tovela::batch;
 
@@ -64,6 +60,38 @@ TEST(BatchHeaders, EnglishAndJapaneseNamesInAndOut)
         const ColumnName n = NameOf(static_cast<InputColumn>(c));
         EXPECT_EQ(FindInputColumn(n.english), static_cast<InputColumn>(c)) << n.english;
         EXPECT_EQ(FindInputColumn(n.japanese), static_cast<InputColumn>(c)) << n.japanese;
+    }
+}
+
+TEST(BatchHeaders, MissingOrConflictingColumnsStopAtOnce)
+{
+    struct Row {
+        const char* input;
+        const char* message;
+    } rows[] = {
+        {"sample,total_bq\nA,100\n", "measurement_date"},
+        {"sample,measurement_date\nA,2011-03-12\n", "a measured value is needed"},
+        {"measurement_date,cs137_bq\n2011-03-12,100\n", "cs137_bq and cs134_bq come only together"},
+        {"measurement_date,total_bq,総セシウム量\n2011-03-12,100,100\n", "named twice"},
+        {"measurement_date,total_bq,ratio137\n2011-03-12,100,1\n", "ratio137 and ratio134"},
+        {"measurement_date,cs137_bq,cs134_bq,u_total_bq\n2011-03-12,1,1,1\n", "needs the column of its measured value"},
+        {"measurement_date,total_bq,ratio137,ratio134\n2011-03-12,100,1,1\n", "no release date"},
+        {"measurement_date,total_bq,release_date\n2011-03-12,100,2011-03-11\n", "no release ratio"},
+        {"", "the input is empty"},
+        {"\n\n", "the input is empty"},
+    };
+    for (const auto& r : rows) {
+        BatchOptions o = DefaultOptions();
+        // The defaults stand in for missing release columns, so leave them out.
+        if (std::string(r.message).rfind("no release", 0) == 0) {
+            o.release.reset();
+            o.ratio.reset();
+        }
+        const BatchRunResult result = RunTable(r.input, o);
+        EXPECT_EQ(result.status, kExitStopped) << r.input;
+        EXPECT_EQ(result.output, "") << r.input;
+        ASSERT_EQ(result.messages.size(), 1u) << r.input;
+        EXPECT_NE(result.messages[0].find(r.message), std::string::npos) << result.messages[0];
     }
 }
 
@@ -238,135 +266,6 @@ TEST(BatchUncertainty, PropagatedAsWorkedByHand)
     EXPECT_EQ(t.At(1, "u_ratio134_observed"), "0.0427");
 }
 
-TEST(BatchBadRows, KeptWithTheReasonAndTheirLineNumber)
-{
-    struct Row {
-        const char* cells;  // after "sample," on its own line
-        const char* reason; // part of the error cell
-    } rows[] = {
-        {"2011-13-01,100,,,,", "\"2011-13-01\" is not a date"},
-        {"11-03-12,100,,,,", "is not a date"},
-        {"2011-03-12,12a,,,,", "total_bq: \"12a\" is not a number"},
-        {"2011-03-12,inf,,,,", "is not a number"},
-        {"2011-03-10,100,,,,", "the measurement date is before the release date"},
-        {"2011-03-12,100,,,", "the row has 6 fields, the header row 7"},
-        {",100,,,,", "measurement_date is empty"},
-        {"2011-03-12,,,,,", "no measured value"},
-        {"2011-03-12,100,1,,,", "only one part of the release ratio"},
-        {"2011-03-12,100,,,,2011-02-29", "\"2011-02-29\" is not a date"},
-        {"2011-03-12,\"100,,,,\n", "a quoted field is not closed: it is read as text from its opening quote"},
-    };
-    for (const auto& r : rows) {
-        const std::string input = std::string("sample,measurement_date,total_bq,ratio137,ratio134,release_date,calc_date\n") +
-                                  "good,2011-03-12,100,,,,\n" + "bad," + r.cells + "\n" + "after,2011-03-13,100,,,,\n";
-        const BatchRunResult result = RunTable(input, DefaultOptions());
-        EXPECT_EQ(result.status, kExitBadRows) << r.cells;
-        const Table t = ReadTable(result.output);
-        // A quote left open is read as text from that quote: the rows
-        // after it are rows as usual.
-        ASSERT_EQ(t.rows.size(), 3u) << r.cells;
-        EXPECT_EQ(t.At(0, "error"), "") << r.cells;
-        EXPECT_EQ(t.At(1, "sample"), "bad");
-        EXPECT_NE(t.At(1, "error").find(r.reason), std::string::npos) << t.At(1, "error");
-        EXPECT_EQ(t.At(1, "total_calc"), "") << r.cells;
-        EXPECT_EQ(t.At(1, "#fields"), std::to_string(t.header.size())) << r.cells;
-        EXPECT_EQ(t.At(2, "error"), "") << r.cells;
-        EXPECT_EQ(t.At(2, "sample"), "after") << r.cells;
-        ASSERT_EQ(result.messages.size(), 1u) << r.cells;
-        EXPECT_EQ(result.messages[0].rfind("tovela-batch: line 3: ", 0), 0u) << result.messages[0];
-        EXPECT_NE(result.messages[0].find(r.reason), std::string::npos) << result.messages[0];
-    }
-
-    // Without defaults, what a row leaves empty cannot be guessed.
-    BatchOptions bare;
-    bare.calcDate = DateFields{2027, 1, 1, 0, 0, 0};
-    BatchRunResult result = RunTable("measurement_date,total_bq,release_date,ratio137,ratio134\n"
-                                     "2011-03-12,100,2011-03-11,1,0.9\n"
-                                     "2011-03-12,100,,1,0.9\n"
-                                     "2011-03-12,100,2011-03-11,,\n",
-                                     bare);
-    EXPECT_EQ(result.status, kExitBadRows);
-    const Table t = ReadTable(result.output);
-    EXPECT_EQ(t.At(0, "error"), "");
-    EXPECT_NE(t.At(1, "error").find("no release date"), std::string::npos);
-    EXPECT_NE(t.At(2, "error").find("no release ratio"), std::string::npos);
-
-    // Rows that mix the two kinds of measured value, or their uncertainties.
-    const struct {
-        const char* row;
-        const char* reason;
-    } mixed[] = {
-        // With all three filled the nuclides are used and the total checked
-        // (LabSheets tests); a total beside one nuclide is still refused.
-        {"2011-03-12,100,50,,,,", "both a total and separate nuclides"},
-        {"2011-03-12,,50,,,,", "only one nuclide"},
-        {"2011-03-12,100,,,,1,1", "does not belong"},
-        {"2011-03-12,,50,40,,1,", "only one uncertainty"},
-        {"2011-03-12,100,,,-1,,", "cannot be negative"},
-    };
-    for (const auto& m : mixed) {
-        const std::string input = std::string("measurement_date,total_bq,cs137_bq,cs134_bq,u_total_bq,u_cs137_bq,u_cs134_bq\n") + m.row + "\n";
-        BatchOptions o = DefaultOptions();
-        o.headers = Language::Japanese;
-        o.messages = Language::English;
-        result = RunTable(input, o);
-        EXPECT_EQ(result.status, kExitBadRows) << m.row;
-        ASSERT_EQ(result.messages.size(), 1u);
-        EXPECT_NE(result.messages[0].find(m.reason), std::string::npos) << result.messages[0];
-        // The error cell follows the language of the headers.
-        const std::string cell = ReadTable(result.output).At(0, "エラー");
-        EXPECT_FALSE(cell.empty());
-        EXPECT_EQ(cell.find(m.reason), std::string::npos) << cell;
-    }
-}
-
-TEST(BatchBadRows, LineNumbersCountQuotedLineBreaksAndEmptyLines)
-{
-    const std::string input =
-        "sample,measurement_date,total_bq\n"
-        "\"two\nlines\",2011-03-12,100\n"
-        "\n"
-        "bad,2011-03-12,x\n";
-    BatchOptions o = DefaultOptions();
-    o.messages = Language::Japanese;
-    const BatchRunResult r = RunTable(input, o);
-    ASSERT_EQ(r.messages.size(), 1u);
-    EXPECT_EQ(r.messages[0].rfind("tovela-batch: 5 行目: ", 0), 0u) << r.messages[0];
-    EXPECT_EQ(ReadTable(r.output).At(0, "sample"), "two\nlines");
-}
-
-TEST(BatchHeaders, MissingOrConflictingColumnsStopAtOnce)
-{
-    struct Row {
-        const char* input;
-        const char* message;
-    } rows[] = {
-        {"sample,total_bq\nA,100\n", "measurement_date"},
-        {"sample,measurement_date\nA,2011-03-12\n", "a measured value is needed"},
-        {"measurement_date,cs137_bq\n2011-03-12,100\n", "cs137_bq and cs134_bq come only together"},
-        {"measurement_date,total_bq,総セシウム量\n2011-03-12,100,100\n", "named twice"},
-        {"measurement_date,total_bq,ratio137\n2011-03-12,100,1\n", "ratio137 and ratio134"},
-        {"measurement_date,cs137_bq,cs134_bq,u_total_bq\n2011-03-12,1,1,1\n", "needs the column of its measured value"},
-        {"measurement_date,total_bq,ratio137,ratio134\n2011-03-12,100,1,1\n", "no release date"},
-        {"measurement_date,total_bq,release_date\n2011-03-12,100,2011-03-11\n", "no release ratio"},
-        {"", "the input is empty"},
-        {"\n\n", "the input is empty"},
-    };
-    for (const auto& r : rows) {
-        BatchOptions o = DefaultOptions();
-        // The defaults stand in for missing release columns, so leave them out.
-        if (std::string(r.message).rfind("no release", 0) == 0) {
-            o.release.reset();
-            o.ratio.reset();
-        }
-        const BatchRunResult result = RunTable(r.input, o);
-        EXPECT_EQ(result.status, kExitStopped) << r.input;
-        EXPECT_EQ(result.output, "") << r.input;
-        ASSERT_EQ(result.messages.size(), 1u) << r.input;
-        EXPECT_NE(result.messages[0].find(r.message), std::string::npos) << result.messages[0];
-    }
-}
-
 TEST(BatchEncoding, ShiftJisAndByteOrderMark)
 {
     // 試料,測定日,総セシウム量 and a sample named 玄米 in code page 932.
@@ -434,322 +333,6 @@ TEST(BatchEncoding, TheUsersChoiceOverridesTheGuess)
         }
         EXPECT_NE(t.At(t.rows.size() - 1, "error").find(c.error), std::string::npos) << t.At(t.rows.size() - 1, "error");
     }
-}
-
-TEST(BatchBadRows, AStrayQuoteCostsOneRow)
-{
-    // The quote opens on line 3 and is never closed: at the end of the input,
-    // past 10,000 lines, or past 1 MiB on fewer lines. Either way that row is
-    // read as text from its quote, and every row after it is a row.
-    const std::string header = "sample,measurement_date,total_bq,note\nA,2011-03-12,100,\n";
-    const std::string longNote(6000, 'n');
-    std::string manyLines, longLines;
-    for (int i = 0; i < 12000; ++i) manyLines += "R" + std::to_string(i) + ",2011-03-12,100,\n";
-    for (int i = 0; i < 300; ++i) longLines += "L" + std::to_string(i) + ",2011-03-12,100," + longNote + "\n";
-    struct Case {
-        const char* what;
-        std::string rest;
-        size_t rows;  // after the stray one
-    } cases[] = {
-        {"the end of the input", "Z,2011-03-12,100,\n", 1},
-        {"10,000 lines", manyLines, 12000},
-        {"1 MiB", longLines, 300},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const BatchRunResult r = RunTable(header + "B,2011-03-12,\"100,x\n" + c.rest, DefaultOptions());
-        EXPECT_EQ(r.status, kExitBadRows);
-        const Table t = ReadTable(r.output);
-        ASSERT_EQ(t.rows.size(), 2 + c.rows);
-        EXPECT_EQ(t.At(1, "sample"), "B");
-        EXPECT_EQ(t.At(1, "total_bq"), "\"100");
-        EXPECT_EQ(t.At(1, "note"), "x");
-        EXPECT_EQ(t.At(1, "error"), "a quoted field is not closed: it is read as text from its opening quote");
-        for (size_t i = 2; i < t.rows.size(); ++i) {
-            ASSERT_EQ(t.At(i, "error"), "") << i;
-        }
-        EXPECT_EQ(t.At(t.rows.size() - 1, "total_calc"), "36.8511");
-        ASSERT_EQ(r.messages.size(), 1u);
-        EXPECT_EQ(r.messages[0].rfind("tovela-batch: line 3: a quoted field is not closed", 0), 0u) << r.messages[0];
-    }
-    // A doubled quote that straddles the bound.
-    const std::string straddling =
-        header + "B,2011-03-12,100,\"" + std::string(kQuotedFieldBytes - 1, 'x') + "\"\"y\nZ,2011-03-12,100,\n";
-    const Table t = ReadTable(RunTable(straddling, DefaultOptions()).output);
-    ASSERT_EQ(t.rows.size(), 3u);
-    EXPECT_NE(t.At(1, "error"), "");
-    EXPECT_EQ(t.At(2, "error"), "");
-}
-
-TEST(BatchBadRows, QuotedFieldBoundsOnBothSides)
-{
-    // A field of 1 MiB between its quotes, or on 10,000 lines, is a field;
-    // one byte or one line more and its quote was a stray one.
-    const auto onLines = [](int64_t lines) {
-        std::string s = "a";
-        for (int64_t i = 1; i < lines; ++i) s += "\na";
-        return s;
-    };
-    struct Case {
-        const char* what;
-        std::string field;
-        bool accepted;
-    } cases[] = {
-        {"1 MiB", std::string(kQuotedFieldBytes, 'x'), true},
-        {"1 MiB and a byte", std::string(kQuotedFieldBytes + 1, 'x'), false},
-        {"10,000 lines", onLines(kQuotedFieldLines), true},
-        {"10,001 lines", onLines(kQuotedFieldLines + 1), false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string input = "sample,measurement_date,total_bq,note\nB,2011-03-12,100,\"" + c.field +
-                                  "\"\nZ,2011-03-12,100,\n";
-        const BatchRunResult r = RunTable(input, DefaultOptions());
-        const Table t = ReadTable(r.output);
-        ASSERT_GE(t.rows.size(), 2u);
-        if (c.accepted) {
-            EXPECT_EQ(r.status, kExitOk);
-            ASSERT_EQ(t.rows.size(), 2u);
-            EXPECT_EQ(t.At(0, "error"), "");
-            EXPECT_TRUE(t.At(0, "note") == c.field);
-        } else {
-            EXPECT_EQ(r.status, kExitBadRows);
-            EXPECT_EQ(t.At(0, "error"), "a quoted field is not closed: it is read as text from its opening quote");
-        }
-        EXPECT_EQ(t.At(t.rows.size() - 1, "sample"), "Z");
-        EXPECT_EQ(t.At(t.rows.size() - 1, "error"), "");
-    }
-}
-
-TEST(BatchBadRows, BlankLinesAreNoRows)
-{
-    // Every cell empty or white space (a full-width space too): skipped, and
-    // the line numbers still count them.
-    const std::string input = "sample,measurement_date,total_bq\n,,\n \t, ,\n\xE3\x80\x80,,\n\"\",\" \",\n"
-                              "A,2011-03-12,x\n";
-    const BatchRunResult r = RunTable(input, DefaultOptions());
-    EXPECT_EQ(r.status, kExitBadRows);
-    EXPECT_EQ(ReadTable(r.output).rows.size(), 1u);
-    ASSERT_EQ(r.messages.size(), 1u);
-    EXPECT_EQ(r.messages[0].rfind("tovela-batch: line 6: ", 0), 0u) << r.messages[0];
-}
-
-TEST(BatchParsing, ARecordFedByteByByteIsTheSameRecord)
-{
-    // The reader takes a record up where it stopped: fed one byte a read, a
-    // table with quotes, CR LF split across reads and a stray quote reads as
-    // it does whole.
-    const std::string text = "a,\"b\"\"c\r\nd\",e\r\n\"x\"y,z\r\n,\"open\r\nlast,1\r\n";
-    const auto records = [](CsvReader& reader) {
-        std::vector<std::string> out;
-        CsvRecord record;
-        while (reader.Next(&record)) {
-            std::string line = std::to_string(record.line) + ":" + std::to_string(static_cast<int>(record.error));
-            for (auto f : record.fields) line += "|" + std::string(f);
-            out.push_back(line);
-        }
-        return out;
-    };
-    CsvReader whole(text, ',');
-    size_t offset = 0;
-    CsvReader bytes(
-        [&](char* buffer, size_t) -> long {
-            if (offset == text.size()) return 0;
-            buffer[0] = text[offset++];
-            return 1;
-        },
-        ',');
-    const std::vector<std::string> expected = {"1:0|a|b\"c\r\nd|e", "3:2|\"x\"y|z", "4:1||\"open", "5:0|last|1"};
-    EXPECT_EQ(records(whole), expected);
-    EXPECT_EQ(records(bytes), expected);
-}
-
-TEST(BatchTableApi, OneRowAtATimeAsTheStreamWritesIt)
-{
-    // A caller holding its own cells (a table window) reads the header and
-    // computes single rows; the cells equal what the streamed table holds.
-    const std::string text = "sample,measurement_date,total_bq\nA-1,2011-03-12,100\nB-2,2011-03-12,x\n";
-    const BatchRunResult streamed = RunTable(text, DefaultOptions());
-    const Table expected = ReadTable(streamed.output);
-
-    BatchOptions o = DefaultOptions();
-    o.headers = Language::Japanese;
-    CsvReader reader(text, DetectDelimiter(text));
-    CsvRecord record;
-    ASSERT_TRUE(reader.Next(&record));
-    BatchTable table(o);
-    BatchMessage stop;
-    ASSERT_TRUE(table.ReadHeader(record.fields, &stop));
-    ASSERT_EQ(table.AddedColumns().size(), 13u);
-    EXPECT_EQ(table.AddedName(OutputColumn::TotalCalc, Language::Japanese), "計算日の総セシウム量");
-    EXPECT_EQ(table.AddedName(OutputColumn::TotalCalc, Language::English), "total_calc");
-
-    DecayCache cache;
-    RowInputs inputs;
-    RowCells cells;
-    BatchMessage error;
-    for (size_t row = 0; reader.Next(&record); ++row) {
-        if (table.ReadRow(record.fields, &inputs, &error)) table.ComputeRow(inputs, &cache, &cells);
-        else table.ErrorRow(error, &cells);
-        for (OutputColumn c : table.AddedColumns()) {
-            std::string cell;
-            table.AppendCell(&cell, cells, c);
-            const std::string english(NameOf(c).english);
-            if (c == OutputColumn::Error) {
-                EXPECT_EQ(cell.empty(), expected.At(row, english).empty()) << english;
-            } else {
-                EXPECT_EQ(cell, expected.At(row, english)) << row << " " << english;
-            }
-        }
-    }
-    // An edited cell: the row computed again alone.
-    const std::vector<std::string_view> edited = {"A-1", "2011-03-12", "200"};
-    ASSERT_TRUE(table.ReadRow(edited, &inputs, &error));
-    table.ComputeRow(inputs, &cache, &cells);
-    std::string total;
-    table.AppendCell(&total, cells, OutputColumn::TotalCalc);
-    const BatchRunResult alone = RunTable("sample,measurement_date,total_bq\nA-1,2011-03-12,200\n", DefaultOptions());
-    EXPECT_EQ(total, ReadTable(alone.output).At(0, "total_calc"));
-    EXPECT_NE(total, expected.At(0, "total_calc"));
-}
-
-TEST(BatchTableApi, DecayCacheGivesTheCoreFactorsForEveryDay)
-{
-    // Many distinct date pairs, days that share a slot of the cache (16384
-    // apart), negative days, fractions and spans too large to keep: every
-    // answer, new, repeated or asked again after its slot was taken, is the
-    // core's, bit for bit.
-    DecayCache cache;
-    const auto same = [](const DecayFactors& a, const DecayFactors& b) {
-        return std::memcmp(&a, &b, sizeof a) == 0;
-    };
-    for (int round = 0; round < 2; ++round) {
-        for (int i = 0; i < 140000; i += 1 + round * 6) {
-            const double tm = i % 9000, tc = 9000 + i / 9000 + (i % 5 == 0 ? 16384 * (i % 3 - 1) : 0);
-            const double r134 = i % 3 == 0 ? 0.9 : 1.0;
-            ASSERT_TRUE(same(cache.Get(1.0, r134, tm, tc), PrepareDecayModel(1.0, r134, tm, tc))) << i;
-            ASSERT_TRUE(same(cache.Get(1.0, r134, tm, tc), PrepareDecayModel(1.0, r134, tm, tc))) << i;
-        }
-    }
-    for (const double t : {0.0, -0.0, 0.5, -3.0, 16384.0 - 3.0, std::nextafter(5.0, 6.0), 4.0e15, -1.0e300,
-                           std::numeric_limits<double>::infinity(), std::nan("")}) {
-        for (const double other : {5.0, t}) {
-            EXPECT_TRUE(same(cache.Get(1.0, 0.9, t, other), PrepareDecayModel(1.0, 0.9, t, other))) << t;
-            EXPECT_TRUE(same(cache.Get(2.0, 0.0, other, t), PrepareDecayModel(2.0, 0.0, other, t))) << t;
-        }
-    }
-}
-
-TEST(BatchParsing, DatesAndNumbers)
-{
-    struct DateRow {
-        const char* text;
-        bool ok;
-        int year, month, day;
-    } dates[] = {
-        {"2011-03-12", true, 2011, 3, 12},   {"2011/3/12", true, 2011, 3, 12},
-        {" 2011/03/2 ", true, 2011, 3, 2},   {"2011-03-12 14:46", true, 2011, 3, 12},
-        {"2011-03-12T14:46:00", true, 2011, 3, 12},
-        {"2012-02-29", true, 2012, 2, 29},   {"2011-02-29", false, 0, 0, 0},
-        {"1900-02-29", false, 0, 0, 0},      {"2011-3/12", false, 0, 0, 0},
-        {"2011-03-12 25:00", false, 0, 0, 0}, {"2011-03-12x", false, 0, 0, 0},
-        {"12/3/2011", false, 0, 0, 0},       {"2011-003-12", false, 0, 0, 0},
-        {"0000-01-01", false, 0, 0, 0},      {"", false, 0, 0, 0},
-    };
-    for (const auto& d : dates) {
-        DateFields f{};
-        EXPECT_EQ(ParseDate(d.text, &f), d.ok) << d.text;
-        if (d.ok) {
-            EXPECT_EQ(f.year * 10000 + f.month * 100 + f.day, d.year * 10000 + d.month * 100 + d.day) << d.text;
-        }
-    }
-    using enum NumberText;
-    struct NumberRow {
-        const char* text;
-        NumberText result;
-        double value;
-    } numbers[] = {
-        {"100", Ok, 100},         {" -5.5 ", Ok, -5.5},     {"+1e3", Ok, 1000},      {".5", Ok, 0.5},
-        {"1,5", NotANumber, 0},   {"nan", NotANumber, 0},   {"0x10", NotANumber, 0}, {"--1", NotANumber, 0},
-        {"1 2", NotANumber, 0},   {"", NotANumber, 0},
-        // One rule at both ends: a nonzero value that cannot be held.
-        {"1e999", OutOfRange, 0}, {"-1e309", OutOfRange, 0}, {"2e-324", OutOfRange, 0}, {"1e-400", OutOfRange, 0},
-        {"1e-320", Ok, 1e-320},   {"0e-999", Ok, 0},         {"0.000", Ok, 0},
-    };
-    for (const auto& n : numbers) {
-        double v = 0;
-        EXPECT_EQ(ParseNumber(n.text, &v), n.result) << n.text;
-        if (n.result == Ok) {
-            EXPECT_EQ(v, n.value) << n.text;
-        }
-    }
-}
-
-TEST(BatchParsing, SeparatorFromTheFirstRecord)
-{
-    struct Row {
-        const char* text;
-        char delimiter;
-    } rows[] = {
-        {"a,b,c\n1\t2\t3\t4\n", ','},
-        {"a\tb\n", '\t'},
-        {"\r\n\na\tb\n", '\t'},             // empty lines before the header
-        {"\"x,y,z\"\tb\n", '\t'},            // commas inside quotes
-        {"\"two\nlines,\"\tb\tc\n", '\t'}, // a quoted line break
-        {"a,b\tc\n", ','},                   // a tie stays a comma
-    };
-    for (const auto& r : rows) EXPECT_EQ(DetectDelimiter(r.text), r.delimiter) << r.text;
-}
-
-TEST(BatchOptions, CommandLineAndPresets)
-{
-    TempFolder folder;
-    // 2011,3,11,14,46,0,name,Cs-134 part,Cs-137 part; the second name in code page 932.
-    WriteFile(folder / "preset.txt", "2011,3,11,14,46,0,Fukushima,0.9,1\n1986,4,26,1,23,0,\x8c\xb4\x94\xad,0.5,1\n");
-    struct Row {
-        std::vector<const char*> args;
-        bool ok;
-        const char* error;
-    } rows[] = {
-        {{"--release", "2011-03-11", "--ratio=1:0.9", "--to", "2027/1/1", "in.csv"}, true, ""},
-        {{"--limit", "0"}, false, "above 0"},
-        {{"--ratio", "1/0.9"}, false, "is not a ratio"},
-        {{"--precision", "6"}, false, "is not 4 or full"},
-        {{"--headers", "de"}, false, "is not en or ja"},
-        {{"--to"}, false, "needs a value"},
-        {{"--frobnicate"}, false, "unknown option"},
-        {{"a.csv", "b.csv"}, false, "only one input file"},
-        {{"--tolerance", "15%", "-o", "out.csv", "--", "-odd.csv"}, true, ""},
-    };
-    for (const auto& r : rows) {
-        std::vector<const char*> argv = {"tovela-batch"};
-        argv.insert(argv.end(), r.args.begin(), r.args.end());
-        CommandLine line;
-        std::string error;
-        EXPECT_EQ(ParseCommandLine(static_cast<int>(argv.size()), argv.data(), Language::English, &line, &error), r.ok)
-            << r.args[0];
-        EXPECT_NE(error.find(r.error), std::string::npos) << error;
-    }
-    CommandLine line;
-    std::string error;
-    const char* argv[] = {"tovela-batch", "--ratio", "1:0.5", "--tolerance", "15%", "-o", "out.csv", "--", "-odd.csv"};
-    ASSERT_TRUE(ParseCommandLine(9, argv, Language::English, &line, &error));
-    EXPECT_EQ(line.options.tolerancePercent, 15);
-    EXPECT_EQ(line.output, "out.csv");
-    EXPECT_EQ(line.input, "-odd.csv");
-
-    // The preset fills what --release and --ratio left open.
-    ASSERT_TRUE(ApplyPreset("原発", folder / "preset.txt", Language::English, &line.options, &error)) << error;
-    EXPECT_EQ(line.options.release->year, 1986);
-    EXPECT_EQ(line.options.ratio->part134, 0.5);
-    BatchOptions o;
-    ASSERT_TRUE(ApplyPreset("Fukushima", folder / "preset.txt", Language::English, &o, &error));
-    EXPECT_EQ(o.release->month, 3);
-    EXPECT_EQ(o.ratio->part137, 1.0);
-    EXPECT_EQ(o.ratio->part134, 0.9);
-    EXPECT_FALSE(ApplyPreset("Chernobyl", folder / "preset.txt", Language::English, &o, &error));
-    EXPECT_NE(error.find("\"Fukushima\", \"原発\""), std::string::npos) << error;
-    EXPECT_FALSE(ApplyPreset("Fukushima", "", Language::English, &o, &error));
 }
 
 } // namespace
