@@ -8,8 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 
-#include "app/app_fixture.h"
-#include "app/table_window.h"
+#include "app/table_fixture.h"
 #include "batch_support.h"
 #include "support/temp_folder.h"
 
@@ -122,22 +121,8 @@ const std::string kHostile = "sample,measurement_date,total_bq\n"
                              "F,2011-06-01,\"100\n"           // a quote never closed
                              "G,2011-06-01,100\n";            // fine after it
 
-class TableParityTest : public AppTest {
+class TableParityTest : public TableWindowTest {
 protected:
-    CTableWindow& OpenTable()
-    {
-        std::filesystem::remove(WorkFile(kTableFileName));
-        Open();
-        for (int i = 0; i < 3; ++i) Type(IDC_RELEASE_YEAR + i, std::to_string(std::vector<int>{2011, 3, 11}[i]));
-        Type(IDC_RATIO137, "1");
-        Type(IDC_RATIO134, "0.9");
-        for (int i = 0; i < 3; ++i) Type(IDC_CALC_YEAR + i, std::to_string(std::vector<int>{2027, 1, 1}[i]));
-        m_dlg->OnSysCommand(IDM_TABLE_WINDOW, 0);
-        CTableWindow* w = m_dlg->TableWindow();
-        EXPECT_TRUE(w && w->isVisible());
-        return *w;
-    }
-
     // tovela-batch's output for `input` with the window's conditions, as raw
     // records (header first).
     static std::vector<std::vector<std::string>> Batch(const std::string& input, int* badRows)
