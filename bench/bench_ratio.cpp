@@ -244,8 +244,8 @@ void SetCounterMinimum(const char* name, const char* counter, double min_value)
 
 void DescribeFloor(const char* text) { FloorText() = text; }
 
-void MeasureInTurn(benchmark::State& state, const std::function<void()>& measured,
-                   const std::function<void()>& against, int calls, double settleSeconds)
+void MeasureInTurn(benchmark::State& state, const std::function<void()>& measured, const std::function<void()>& against,
+                   int calls, double settleSeconds)
 {
     double measuredSeconds = 0, againstSeconds = 0;
     bool measuredFirst = true;

@@ -158,7 +158,8 @@ void InTurnWithFloor(benchmark::State& state, const std::function<void()>& measu
 {
     TypeWorstCase();
     const SamplingPlan plan = PlanSampling(kSpanDays);
-    MeasureInTurn(state, measured, [&plan] { benchmark::DoNotOptimize(PowFloor(plan)); }, 16, kClickWakeSeconds);
+    const auto floor = [&plan] { benchmark::DoNotOptimize(PowFloor(plan)); };
+    MeasureInTurn(state, measured, floor, 16, kClickWakeSeconds);
     state.counters["points"] = g_dlg->Graph()->Read().pointCount;
 }
 
