@@ -249,14 +249,15 @@ void ThinSpan(Bitmap& bmp, const RECT& c, const Segment& s, uint32_t rgb)
     }
 }
 
+// Both ends in the clip, so every pixel between them is too.
 bool Inside(const RECT& c, const Segment& s)
 {
     return std::min(s.x0, s.x1) >= c.left && std::max(s.x0, s.x1) < c.right && std::min(s.y0, s.y1) >= c.top &&
            std::max(s.y0, s.y1) < c.bottom;
 }
 
-// The curves' many short segments at 1x, thin and inside the clip: no pixel
-// needs its own test. Returns the number of pixels drawn.
+// The curves' many short segments at 1x, solid, thin and inside the clip:
+// no pixel needs its own test. Returns the number of pixels drawn.
 int64_t ThinInside(Bitmap& bmp, const Segment& s, uint32_t rgb)
 {
     uint32_t* const bits = bmp.Bits();
@@ -295,13 +296,13 @@ void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, i
         ScaledLine(bmp, GridOf(bmp), c, pen, s, dotPhase, gapRgb);
         return;
     }
-    const bool thin = pen.style != PS_DOT && pen.width <= 1;
-    if (thin && (s.y0 == s.y1 || s.x0 == s.x1)) {
+    const bool solidThin = pen.style != PS_DOT && pen.width <= 1;
+    if (solidThin && (s.y0 == s.y1 || s.x0 == s.x1)) {
         ThinSpan(bmp, c, s, pen.rgb);
         return;
     }
     int phase = dotPhase ? *dotPhase : 0;
-    if (thin && s.excludeEnd && Inside(c, s)) phase = static_cast<int>((phase + ThinInside(bmp, s, pen.rgb)) % 6);
+    if (solidThin && s.excludeEnd && Inside(c, s)) phase = static_cast<int>((phase + ThinInside(bmp, s, pen.rgb)) % 6);
     else phase = StampedThinOrWide(bmp, c, pen, s, phase, gapRgb);
     if (dotPhase) *dotPhase = phase;
 }
