@@ -209,9 +209,11 @@ double ThreadSeconds()
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-double TimedTurn(const std::function<void()>& side, int calls)
+double TimedTurn(const std::function<void()>& side, int calls, double settleSeconds)
 {
-    side();
+    const double settled = ThreadSeconds() + settleSeconds;
+    do side();
+    while (ThreadSeconds() < settled);
     const double start = ThreadSeconds();
     for (int i = 0; i < calls; ++i) side();
     return ThreadSeconds() - start;
@@ -242,15 +244,15 @@ void SetCounterMinimum(const char* name, const char* counter, double min_value)
 
 void DescribeFloor(const char* text) { FloorText() = text; }
 
-void MeasureInTurn(benchmark::State& state, const std::function<void()>& measured,
-                   const std::function<void()>& against, int calls)
+void MeasureInTurn(benchmark::State& state, const std::function<void()>& measured, const std::function<void()>& against,
+                   int calls, double settleSeconds)
 {
     double measuredSeconds = 0, againstSeconds = 0;
     bool measuredFirst = true;
     for (auto _ : state) {
-        if (measuredFirst) measuredSeconds += TimedTurn(measured, calls);
-        againstSeconds += TimedTurn(against, calls);
-        if (!measuredFirst) measuredSeconds += TimedTurn(measured, calls);
+        if (measuredFirst) measuredSeconds += TimedTurn(measured, calls, settleSeconds);
+        againstSeconds += TimedTurn(against, calls, settleSeconds);
+        if (!measuredFirst) measuredSeconds += TimedTurn(measured, calls, settleSeconds);
         measuredFirst = !measuredFirst;
     }
     state.counters["ratio"] = againstSeconds > 0 ? measuredSeconds / againstSeconds : std::nan("");

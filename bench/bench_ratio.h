@@ -42,9 +42,11 @@ void DescribeFloor(const char* text);
 // time, so that both see the same load. Reports the ratio of their
 // processor times as the counter "ratio" (held by SetCounterGoal; NaN when
 // the against side took no time), and each side's microseconds per call as
-// "us_measured" and "us_against".
-void MeasureInTurn(benchmark::State& state, const std::function<void()>& measured,
-                   const std::function<void()>& against, int calls);
+// "us_measured" and "us_against". With `settleSeconds`, each side's untimed
+// calls go on until that much processor time has passed: for a side whose
+// wake (caches, clock) slows the other's calls for longer than one call.
+void MeasureInTurn(benchmark::State& state, const std::function<void()>& measured, const std::function<void()>& against,
+                   int calls, double settleSeconds = 0);
 
 // benchmark::Initialize, runs the benchmarks, prints the ratios. Returns 0,
 // or 1 when the command line has unknown arguments.

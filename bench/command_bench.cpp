@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -72,13 +73,12 @@ void BM_Command_RunCalculation(benchmark::State& state)
 }
 BENCHMARK(BM_Command_RunCalculation)->Name("command/RunCalculation");
 
-// The goal of the calculation: the command and its floor in turn within
-// every repetition, 16 calls a side after an untimed one, each side first
-// every other time, so that both see the same load (measured apart, on a
-// loaded machine the command read slower than the click that contains it).
-// The clicks stay single readings against the floor: a click's repaint
-// leaves the floor's pow calls slower for the next few calls (9 % over 4),
-// so pairing them would measure the click's wake rather than the floor.
+// The goals: the command and its floor in turn within every repetition, 16
+// calls a side after an untimed one, each side first every other time, so
+// that both see the same load. Measured apart, on a loaded machine the
+// command read slower than the click that contains it, and an edited click's
+// ratio swung from 6.2 to 8.9 between the repetitions of one run while the
+// floor's own repetitions spread by a third.
 void BM_InTurn_RunCalculation(benchmark::State& state)
 {
     TypeWorstCase();
@@ -109,33 +109,65 @@ BENCHMARK(BM_Command_NewTexts)->Name("command/OnBnClickedCalc_new_texts");
 
 // A click on the button, then the repaint it causes: the toolkit delivers
 // the update and the chart's pixels land on the window's offscreen surface.
+void ClickToPixels()
+{
+    CalcButton()->click();
+    QApplication::processEvents();
+}
+
+// What a user does most: edit an input, then click. The result texts change
+// (the measurement moves by a day, back and forth), so they are refitted and
+// repainted with the chart.
+class EditedClick {
+public:
+    void operator()()
+    {
+        Type(IDC_MEASURE_YEAR + 2, m_odd ? "2" : "1");
+        m_odd = !m_odd;
+        ClickToPixels();
+    }
+
+private:
+    bool m_odd = false;
+};
+
 void BM_Command_ClickToPixels(benchmark::State& state)
 {
     TypeWorstCase();
-    for (auto _ : state) {
-        CalcButton()->click();
-        QApplication::processEvents();
-    }
+    for (auto _ : state) ClickToPixels();
     state.counters["points"] = g_dlg->Graph()->Read().pointCount;
 }
 BENCHMARK(BM_Command_ClickToPixels)->Name("command/click_to_pixels");
 
-// What a user does most: edit an input, then click. The result texts change
-// (the measurement moves by a day), so they are refitted and repainted with
-// the chart.
 void BM_Command_EditedClickToPixels(benchmark::State& state)
 {
     TypeWorstCase();
-    bool odd = false;
-    for (auto _ : state) {
-        Type(IDC_MEASURE_YEAR + 2, odd ? "2" : "1");
-        odd = !odd;
-        CalcButton()->click();
-        QApplication::processEvents();
-    }
+    EditedClick click;
+    for (auto _ : state) click();
     state.counters["points"] = g_dlg->Graph()->Read().pointCount;
 }
 BENCHMARK(BM_Command_EditedClickToPixels)->Name("command/edited_click_to_pixels");
+
+// The clicks' goals, each in turn with the floor as the command's. A click
+// leaves the floor's calls slower for some 2.5 ms after it (5 % at first, 2
+// to 3 % over the next 16 calls), so each side's untimed calls go on for
+// 3 ms: the floor is timed after the wake, as it runs on its own.
+constexpr double kClickWakeSeconds = 0.003;
+
+void InTurnWithFloor(benchmark::State& state, const std::function<void()>& measured)
+{
+    TypeWorstCase();
+    const SamplingPlan plan = PlanSampling(kSpanDays);
+    const auto floor = [&plan] { benchmark::DoNotOptimize(PowFloor(plan)); };
+    MeasureInTurn(state, measured, floor, 16, kClickWakeSeconds);
+    state.counters["points"] = g_dlg->Graph()->Read().pointCount;
+}
+
+void BM_InTurn_ClickToPixels(benchmark::State& state) { InTurnWithFloor(state, ClickToPixels); }
+BENCHMARK(BM_InTurn_ClickToPixels)->Name("command_in_turn/click_to_pixels");
+
+void BM_InTurn_EditedClickToPixels(benchmark::State& state) { InTurnWithFloor(state, EditedClick()); }
+BENCHMARK(BM_InTurn_EditedClickToPixels)->Name("command_in_turn/edited_click_to_pixels");
 
 // The chart's part of the above: its repaint alone, no calculation.
 void BM_Command_RepaintOnly(benchmark::State& state)
@@ -217,8 +249,8 @@ int main(int argc, char** argv)
         DescribeFloor("two bare pow calls (Cs-137, Cs-134) per point of the largest sampling, 2046 points: what "
                       "no evaluation of the curves avoids");
         SetCounterGoal("command_in_turn/RunCalculation", "ratio", 1.5);
-        SetRatioGoal("command/click_to_pixels", 8.0);
-        SetRatioGoal("command/edited_click_to_pixels", 8.0);
+        SetCounterGoal("command_in_turn/click_to_pixels", "ratio", 8.0);
+        SetCounterGoal("command_in_turn/edited_click_to_pixels", "ratio", 8.0);
         if (CheckSetUp()) rc = RunBenchmarksWithRatios(argc, argv);
         g_dlg = nullptr;
         dlg->DestroyWindow();

@@ -201,6 +201,55 @@ TEST(Raster, PolylineDrawsWhatLinesDraw)
     }
 }
 
+// Every way a line is walked, pinned: one scene of a curve (one-pixel steps,
+// spans, diagonals, repeated points, points outside the clip), lines along
+// both axes and at shallow and steep slopes, one far beyond the bitmap, and
+// a dotted line that shows where the pattern got, drawn with each pen at
+// whole and fractional ratios. The checksum covers every device pixel; when
+// one changes on purpose, the message gives the new one.
+TEST(Raster, EveryWalkKeepsItsPixelsAtEveryRatio)
+{
+    const raster::Pen wideDotted{PS_DOT, 3, kBlack}, wider{PS_SOLID, 3, kBlack};
+    const struct {
+        double ratio;
+        raster::Pen pen;
+        const uint32_t* gap;
+        uint64_t checksum;
+    } rows[] = {
+        {1.0, kSolid, nullptr, 0xc997e828c3145b19},     {1.0, kDotted, &kGreen, 0x55411c0cc857ce34},
+        {1.0, kWide, nullptr, 0x2fd38f194fa419fc},      {1.0, wideDotted, &kGreen, 0x1ed5ddd6d4615fec},
+        {2.0, kSolid, nullptr, 0x6e7602669ef77c80},     {2.0, kDotted, &kGreen, 0x59fbed1a1b8844d5},
+        {2.0, wider, nullptr, 0x53856a6cc6baa2e0},      {3.0, kDotted, nullptr, 0xbbd2ed69ec316775},
+        {1.25, kSolid, nullptr, 0xdb83a41953de31af},    {1.5, kSolid, nullptr, 0xa3d871d205447976},
+        {1.75, kSolid, nullptr, 0x06502221de6ca438},    {1.75, kDotted, &kGreen, 0x27bb48437f0a1578},
+        {1.75, kWide, nullptr, 0x40a4c3592e5e1098},     {2.6, kSolid, nullptr, 0xbffa8911d6b68608},
+        {2.6, wideDotted, &kGreen, 0x85134d7bdc94c637},
+    };
+    const std::vector<POINT> curve = {{2, 2},   {2, 2},   {3, 2},   {4, 3},   {4, 4},  {5, 4},   {5, 5},   {6, 5},
+                                      {9, 8},   {10, 8},  {10, 8},  {11, 9},  {12, 9}, {12, 14}, {18, 14}, {19, 13},
+                                      {20, 12}, {-3, 10}, {0, 11},  {1, 11},  {1, 12}, {4, 17},  {5, 17},  {6, 16},
+                                      {25, 16}, {26, 16}, {27, 15}, {27, 14}, {26, 14}};
+    for (const auto& r : rows) {
+        Bitmap target(raster::DeviceSize(28, r.ratio), raster::DeviceSize(20, r.ratio), kWhite);
+        target.SetRatio(r.ratio);
+        const RECT clip{1, 1, 27, 19};
+        int phase = 0;
+        raster::Polyline(target, clip, r.pen, curve[0], curve.data() + 1, static_cast<int>(curve.size()) - 1, &phase);
+        Lines(target, clip, r.pen, {{3, 6}, {22, 6}, {22, 18}, {3, 6}, {8, 18}, {8, 1}}, r.gap);
+        Lines(target, Whole(target), r.pen, {{-2000000000, 3}, {2000000000, 5}, {14, 19}}, r.gap);
+        raster::Line(target, clip, kDotted, {26, 14}, {26, 1}, &phase, r.gap);
+        uint64_t sum = 14695981039346656037u;  // FNV-1a over the pixels and the pattern's phase
+        auto add = [&sum](uint32_t v) {
+            for (int b = 0; b < 4; ++b) sum = (sum ^ ((v >> (8 * b)) & 0xFF)) * 1099511628211u;
+        };
+        for (int y = 0; y < target.Height(); ++y)
+            for (int x = 0; x < target.Width(); ++x) add(target.Pixel(x, y));
+        add(static_cast<uint32_t>(phase));
+        EXPECT_EQ(sum, r.checksum) << "ratio " << r.ratio << ", style " << r.pen.style << ", width " << r.pen.width
+                                   << (r.gap ? ", gaps painted" : "") << ": 0x" << std::hex << sum;
+    }
+}
+
 TEST(Raster, LogicalAndDeviceSizesAtARatio)
 {
     const struct {

@@ -3,6 +3,7 @@
 // not for callers, who go through bitmap.h.
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/gdi/bitmap.h"
@@ -77,6 +78,32 @@ inline void FillDevice(Bitmap& bmp, const RECT& d, int64_t x0, int64_t y0, int64
         return;
     }
     for (int64_t y = y0; y < y1; ++y, row += stride) FillPixels(row + x0, static_cast<size_t>(x1 - x0), value);
+}
+
+// A segment as it is walked: in logical pixels, or in device pixels at a
+// fractional ratio. Its end point is left out unless cutting the segment to
+// the clip took that end away.
+struct Segment {
+    int64_t x0, y0, x1, y1;
+    bool excludeEnd;
+};
+
+// Bresenham from one end of `s` to the other, visit(x, y) at each pixel.
+template <class Visit>
+void Walk(Segment s, Visit&& visit)
+{
+    const int64_t dx = std::llabs(s.x1 - s.x0), dy = -std::llabs(s.y1 - s.y0);
+    const int sx = s.x0 < s.x1 ? 1 : -1, sy = s.y0 < s.y1 ? 1 : -1;
+    int64_t err = dx + dy;
+    for (;;) {
+        const bool atEnd = s.x0 == s.x1 && s.y0 == s.y1;
+        if (atEnd && s.excludeEnd) break;
+        visit(s.x0, s.y0);
+        if (atEnd) break;
+        const int64_t e2 = 2 * err;
+        if (e2 >= dy) { err += dy; s.x0 += sx; }
+        if (e2 <= dx) { err += dx; s.y0 += sy; }
+    }
 }
 
 } // namespace raster::detail

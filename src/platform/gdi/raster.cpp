@@ -10,6 +10,8 @@ namespace raster {
 using detail::DeviceClip;
 using detail::Effective;
 using detail::FillDevice;
+using detail::Segment;
+using detail::Walk;
 
 namespace {
 
@@ -105,20 +107,37 @@ bool ClipSegment(const RECT& c, int margin, double& x0, double& y0, double& x1, 
     return true;
 }
 
-} // namespace
-
-namespace {
-
-// A dotted pen along one axis as the walks below stamp it: `count` pen
-// pixels at positions from `at` on, `step` apart, each `size` device pixels
-// square with its corner at corner(position) along the axis and `across`
-// across it; dots of `run` pen pixels and gaps as long. A fill per dot or
-// gap, in the walk's order, so a gap still paints over a dot's last rows.
-// Returns the pattern's phase after the last pen pixel.
-template <class Corner>
-int DottedAlongAxis(Bitmap& bmp, const RECT& d, bool vertical, int64_t across, int64_t at, int64_t step, int64_t count,
-                    Corner corner, int64_t size, int64_t run, int phase, uint32_t rgb, const uint32_t* gapRgb)
+// A segment with an end far away is cut to a box a little larger than the
+// clip first. Returns false when nothing of it shows.
+bool CutFarEnds(const RECT& c, const Pen& pen, Segment& s)
 {
+    constexpr int64_t kFar = 1 << 16;
+    if (std::llabs(s.x0) <= kFar && std::llabs(s.y0) <= kFar && std::llabs(s.x1) <= kFar && std::llabs(s.y1) <= kFar)
+        return true;
+    double fx0 = static_cast<double>(s.x0), fy0 = static_cast<double>(s.y0);
+    double fx1 = static_cast<double>(s.x1), fy1 = static_cast<double>(s.y1);
+    if (!ClipSegment(c, pen.width + 2, fx0, fy0, fx1, fy1)) return false;
+    const int64_t nx1 = std::llround(fx1), ny1 = std::llround(fy1);
+    // The far end was cut away, so the end point to leave out is gone too.
+    s.excludeEnd = nx1 == s.x1 && ny1 == s.y1;
+    s = {std::llround(fx0), std::llround(fy0), nx1, ny1, s.excludeEnd};
+    return true;
+}
+
+// A dotted pen along one axis of the walk `w`: pen pixels `size` device
+// pixels square with their corner at corner(v) for a walk coordinate v;
+// dots of `run` pen pixels and gaps as long. A fill per dot or gap, in the
+// walk's order, so a gap still paints over a dot's last rows. Returns the
+// pattern's phase after the last pen pixel.
+template <class Corner>
+int DottedAlongAxis(Bitmap& bmp, const RECT& d, const Segment& w, Corner corner, int64_t size, int64_t run, int phase,
+                    uint32_t rgb, const uint32_t* gapRgb)
+{
+    const bool vertical = w.x0 == w.x1;
+    const int64_t across = corner(vertical ? w.x0 : w.y0), end = vertical ? w.y1 : w.x1;
+    int64_t at = vertical ? w.y0 : w.x0;
+    const int64_t step = end < at ? -1 : 1;
+    int64_t count = std::llabs(end - at) + (w.excludeEnd ? 0 : 1);
     const int64_t period = 2 * run;
     while (count > 0) {
         const int64_t into = phase % period;
@@ -138,89 +157,130 @@ int DottedAlongAxis(Bitmap& bmp, const RECT& d, bool vertical, int64_t across, i
     return phase;
 }
 
+// The walk `w` with a pen pixel stamped at corner(x), corner(y) for each of
+// its pixels, solid or as dots of `run` pen pixels and gaps as long. Returns
+// the pattern's phase after the last pen pixel.
+template <class Corner>
+int StampedLine(Bitmap& bmp, const RECT& d, const Pen& pen, const Segment& w, Corner corner, int64_t size, int64_t run,
+                int phase, const uint32_t* gapRgb)
+{
+    if (pen.style == PS_DOT && (w.x0 == w.x1 || w.y0 == w.y1))
+        return DottedAlongAxis(bmp, d, w, corner, size, run, phase, pen.rgb, gapRgb);
+    StampRuns runs(bmp, d, size);
+    const bool dotted = pen.style == PS_DOT;
+    Walk(w, [&](int64_t x, int64_t y) {
+        if (!dotted || phase % (2 * run) < run) runs.Add(corner(x), corner(y), pen.rgb);
+        else if (gapRgb) runs.Add(corner(x), corner(y), *gapRgb);
+        phase = static_cast<int>((phase + 1) % (2 * run));
+    });
+    return phase;
+}
+
+// A solid axis-parallel line at a ratio other than 1: one span, its ends
+// widened to whole pen pixels.
+void ScaledSpan(Bitmap& bmp, const Grid& g, const RECT& d, const Pen& pen, const Segment& s)
+{
+    const int64_t size = int64_t{g.pixel} * pen.width;
+    const int64_t lo = pen.width / 2;
+    if (s.x0 == s.x1 && s.y0 == s.y1 && s.excludeEnd) return;
+    if (s.y0 == s.y1) {
+        int64_t a = s.x0, b = s.excludeEnd ? s.x1 + (s.x1 > s.x0 ? -1 : 1) : s.x1;
+        if (a > b) std::swap(a, b);
+        FillDevice(bmp, d, g.Pen(a - lo), g.Pen(s.y0 - lo), g.Pen(b - lo) + size, g.Pen(s.y0 - lo) + size, pen.rgb);
+    } else {
+        int64_t a = s.y0, b = s.excludeEnd ? s.y1 + (s.y1 > s.y0 ? -1 : 1) : s.y1;
+        if (a > b) std::swap(a, b);
+        FillDevice(bmp, d, g.Pen(s.x0 - lo), g.Pen(a - lo), g.Pen(s.x0 - lo) + size, g.Pen(b - lo) + size, pen.rgb);
+    }
+}
+
 // Every line at a ratio other than 1. A whole ratio walks the logical pixels
 // and enlarges each, so the picture is the 1x one with every pixel enlarged;
 // a fractional one walks device pixels between the snapped end points, with
 // pen pixels of one fixed size.
-void ScaledLine(Bitmap& bmp, const Grid& g, const RECT& c, const Pen& pen, int64_t x0, int64_t y0, int64_t x1,
-                int64_t y1, bool excludeEnd, int* dotPhase, const uint32_t* gapRgb)
+void ScaledLine(Bitmap& bmp, const Grid& g, const RECT& c, const Pen& pen, const Segment& s, int* dotPhase,
+                const uint32_t* gapRgb)
 {
     const RECT d = DeviceClip(bmp, g, c);
     if (d.left >= d.right || d.top >= d.bottom) return;
+    if (pen.style != PS_DOT && (s.y0 == s.y1 || s.x0 == s.x1)) {
+        ScaledSpan(bmp, g, d, pen, s);
+        return;
+    }
     const int64_t size = int64_t{g.pixel} * pen.width;
     const int64_t lo = pen.width / 2;
     int phase = dotPhase ? *dotPhase : 0;
-    const bool dotted = pen.style == PS_DOT;
-    StampRuns runs(bmp, d, size);
-    auto stamp = [&](int64_t x, int64_t y, uint32_t rgb) { runs.Add(x, y, rgb); };
-    if (!dotted && (y0 == y1 || x0 == x1)) {
-        // Axis-parallel: one span, its ends widened to whole pen pixels.
-        if (x0 == x1 && y0 == y1 && excludeEnd) return;
-        if (y0 == y1) {
-            int64_t a = x0, b = excludeEnd ? x1 + (x1 > x0 ? -1 : 1) : x1;
-            if (a > b) std::swap(a, b);
-            FillDevice(bmp, d, g.Pen(a - lo), g.Pen(y0 - lo), g.Pen(b - lo) + size, g.Pen(y0 - lo) + size, pen.rgb);
-        } else {
-            int64_t a = y0, b = excludeEnd ? y1 + (y1 > y0 ? -1 : 1) : y1;
-            if (a > b) std::swap(a, b);
-            FillDevice(bmp, d, g.Pen(x0 - lo), g.Pen(a - lo), g.Pen(x0 - lo) + size, g.Pen(b - lo) + size, pen.rgb);
-        }
-        return;
-    }
-    if (g.whole && dotted && (x0 == x1 || y0 == y1)) {
-        // A date marker: runs of logical pixels, each enlarged.
-        const bool vertical = x0 == x1;
-        const int64_t at = vertical ? y0 : x0, end = vertical ? y1 : x1;
-        phase = DottedAlongAxis(bmp, d, vertical, g.Pen((vertical ? x0 : y0) - lo), at, end < at ? -1 : 1,
-                                std::llabs(end - at) + (excludeEnd ? 0 : 1), [&](int64_t v) { return g.Pen(v - lo); },
-                                size, 3, phase, pen.rgb, gapRgb);
-    } else if (g.whole) {
-        // Bresenham on logical pixels, as at 1x.
-        const int64_t dx = std::llabs(x1 - x0), dy = -std::llabs(y1 - y0);
-        const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-        int64_t err = dx + dy;
-        for (;;) {
-            const bool atEnd = x0 == x1 && y0 == y1;
-            if (atEnd && excludeEnd) break;
-            if (!dotted || phase % 6 < 3) stamp(g.Pen(x0 - lo), g.Pen(y0 - lo), pen.rgb);
-            else if (gapRgb) stamp(g.Pen(x0 - lo), g.Pen(y0 - lo), *gapRgb);
-            phase = (phase + 1) % 6;
-            if (atEnd) break;
-            const int64_t e2 = 2 * err;
-            if (e2 >= dy) { err += dy; x0 += sx; }
-            if (e2 <= dx) { err += dx; y0 += sy; }
-        }
+    if (g.whole) {
+        // A dot and a gap of 3 logical pixels, each enlarged.
+        const auto corner = [&g, lo](int64_t v) { return g.Pen(v - lo); };
+        phase = StampedLine(bmp, d, pen, s, corner, size, 3, phase, gapRgb);
     } else {
-        // Bresenham on device pixels; a dot and a gap of round(3 * ratio).
+        // A dot and a gap of round(3 * ratio) device pixels.
         const int64_t run = std::max<int64_t>(1, std::llround(3 * g.ratio));
-        int64_t X0 = g.Pen(x0), Y0 = g.Pen(y0);
-        const int64_t X1 = g.Pen(x1), Y1 = g.Pen(y1);
-        const int64_t shift = g.Pen(x0 - lo) - X0;  // the pen's offset for wide pens
-        if (dotted && (X0 == X1 || Y0 == Y1)) {
-            // Along one axis (a date marker): runs of device pixels.
-            const bool vertical = X0 == X1;
-            const int64_t at = vertical ? Y0 : X0, end = vertical ? Y1 : X1;
-            phase = DottedAlongAxis(bmp, d, vertical, (vertical ? X0 : Y0) + shift, at, end < at ? -1 : 1,
-                                    std::llabs(end - at) + (excludeEnd ? 0 : 1),
-                                    [shift](int64_t v) { return v + shift; }, size, run, phase, pen.rgb, gapRgb);
-        } else {
-            const int64_t dx = std::llabs(X1 - X0), dy = -std::llabs(Y1 - Y0);
-            const int sx = X0 < X1 ? 1 : -1, sy = Y0 < Y1 ? 1 : -1;
-            int64_t err = dx + dy;
-            for (;;) {
-                const bool atEnd = X0 == X1 && Y0 == Y1;
-                if (atEnd && excludeEnd) break;
-                if (!dotted || phase % (2 * run) < run) stamp(X0 + shift, Y0 + shift, pen.rgb);
-                else if (gapRgb) stamp(X0 + shift, Y0 + shift, *gapRgb);
-                phase = static_cast<int>((phase + 1) % (2 * run));
-                if (atEnd) break;
-                const int64_t e2 = 2 * err;
-                if (e2 >= dy) { err += dy; X0 += sx; }
-                if (e2 <= dx) { err += dx; Y0 += sy; }
-            }
-        }
+        const Segment w{g.Pen(s.x0), g.Pen(s.y0), g.Pen(s.x1), g.Pen(s.y1), s.excludeEnd};
+        const int64_t shift = g.Pen(s.x0 - lo) - w.x0;  // the pen's offset for wide pens
+        const auto corner = [shift](int64_t v) { return v + shift; };
+        phase = StampedLine(bmp, d, pen, w, corner, size, run, phase, gapRgb);
     }
     if (dotPhase) *dotPhase = phase;
+}
+
+// A solid thin axis-parallel line at 1x (grid, axes, frame) as a plain span.
+void ThinSpan(Bitmap& bmp, const RECT& c, const Segment& s, uint32_t rgb)
+{
+    if (s.y0 == s.y1) {
+        int64_t from = s.x0, to = s.excludeEnd ? s.x1 + (s.x1 > s.x0 ? -1 : 1) : s.x1;
+        if (s.x0 == s.x1 && s.excludeEnd) return;
+        if (from > to) std::swap(from, to);
+        if (s.y0 < c.top || s.y0 >= c.bottom) return;
+        from = std::max<int64_t>(from, c.left);
+        to = std::min<int64_t>(to, c.right - 1);
+        uint32_t* row = bmp.Bits() + static_cast<size_t>(s.y0) * static_cast<size_t>(bmp.Width());
+        if (from <= to) std::fill(row + from, row + to + 1, 0xFF000000u | rgb);
+    } else {
+        int64_t from = s.y0, to = s.excludeEnd ? s.y1 + (s.y1 > s.y0 ? -1 : 1) : s.y1;
+        if (from > to) std::swap(from, to);
+        if (s.x0 < c.left || s.x0 >= c.right) return;
+        from = std::max<int64_t>(from, c.top);
+        to = std::min<int64_t>(to, c.bottom - 1);
+        for (int64_t y = from; y <= to; ++y)
+            bmp.Bits()[static_cast<size_t>(y) * static_cast<size_t>(bmp.Width()) + static_cast<size_t>(s.x0)] =
+                0xFF000000u | rgb;
+    }
+}
+
+// Both ends in the clip, so every pixel between them is too.
+bool Inside(const RECT& c, const Segment& s)
+{
+    return std::min(s.x0, s.x1) >= c.left && std::max(s.x0, s.x1) < c.right && std::min(s.y0, s.y1) >= c.top &&
+           std::max(s.y0, s.y1) < c.bottom;
+}
+
+// The curves' many short segments at 1x, solid, thin and inside the clip:
+// no pixel needs its own test. Returns the number of pixels drawn.
+int64_t ThinInside(Bitmap& bmp, const Segment& s, uint32_t rgb)
+{
+    uint32_t* const bits = bmp.Bits();
+    const size_t stride = static_cast<size_t>(bmp.Width());
+    const uint32_t value = 0xFF000000u | rgb;
+    int64_t n = 0;
+    Walk(s, [&](int64_t x, int64_t y) {
+        bits[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] = value;
+        ++n;
+    });
+    return n;
+}
+
+// Any other line at 1x, each pixel a pen stamp with its own test; a dotted
+// pen 3 pixels on, 3 off. Returns the pattern's phase after the last pixel.
+int StampedThinOrWide(Bitmap& bmp, const RECT& c, const Pen& pen, const Segment& s, int phase, const uint32_t* gapRgb)
+{
+    Walk(s, [&](int64_t x, int64_t y) {
+        if (pen.style != PS_DOT || phase % 6 < 3) Stamp(bmp, c, x, y, pen.width, pen.rgb);
+        else if (gapRgb) Stamp(bmp, c, x, y, pen.width, *gapRgb);
+        phase = (phase + 1) % 6;
+    });
+    return phase;
 }
 
 } // namespace
@@ -230,81 +290,20 @@ void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, i
 {
     const RECT c = Effective(bmp, clip);
     if (c.left >= c.right || c.top >= c.bottom) return;
-    int64_t x0 = from.x, y0 = from.y, x1 = to.x, y1 = to.y;
-    bool excludeEnd = true;
-    constexpr int64_t kFar = 1 << 16;
-    const int margin = pen.width + 2;
-    if (std::llabs(x0) > kFar || std::llabs(y0) > kFar || std::llabs(x1) > kFar || std::llabs(y1) > kFar) {
-        double fx0 = static_cast<double>(x0), fy0 = static_cast<double>(y0);
-        double fx1 = static_cast<double>(x1), fy1 = static_cast<double>(y1);
-        if (!ClipSegment(c, margin, fx0, fy0, fx1, fy1)) return;
-        const int64_t nx1 = std::llround(fx1), ny1 = std::llround(fy1);
-        // The far end was cut away, so the end point to leave out is gone too.
-        excludeEnd = nx1 == x1 && ny1 == y1;
-        x0 = std::llround(fx0); y0 = std::llround(fy0); x1 = nx1; y1 = ny1;
-    }
+    Segment s{from.x, from.y, to.x, to.y, true};
+    if (!CutFarEnds(c, pen, s)) return;
     if (bmp.Ratio() != 1.0) {
-        const Grid g = GridOf(bmp);
-        ScaledLine(bmp, g, c, pen, x0, y0, x1, y1, excludeEnd, dotPhase, gapRgb);
+        ScaledLine(bmp, GridOf(bmp), c, pen, s, dotPhase, gapRgb);
         return;
     }
-    // Solid thin axis-parallel lines (grid, axes, frame) as plain spans.
-    if (pen.style != PS_DOT && pen.width <= 1 && (y0 == y1 || x0 == x1)) {
-        if (y0 == y1) {
-            int64_t from = x0, to = excludeEnd ? x1 + (x1 > x0 ? -1 : 1) : x1;
-            if (x0 == x1 && excludeEnd) return;
-            if (from > to) std::swap(from, to);
-            if (y0 < c.top || y0 >= c.bottom) return;
-            from = std::max<int64_t>(from, c.left);
-            to = std::min<int64_t>(to, c.right - 1);
-            uint32_t* row = bmp.Bits() + static_cast<size_t>(y0) * static_cast<size_t>(bmp.Width());
-            if (from <= to) std::fill(row + from, row + to + 1, 0xFF000000u | pen.rgb);
-        } else {
-            int64_t from = y0, to = excludeEnd ? y1 + (y1 > y0 ? -1 : 1) : y1;
-            if (from > to) std::swap(from, to);
-            if (x0 < c.left || x0 >= c.right) return;
-            from = std::max<int64_t>(from, c.top);
-            to = std::min<int64_t>(to, c.bottom - 1);
-            for (int64_t y = from; y <= to; ++y)
-                bmp.Bits()[static_cast<size_t>(y) * static_cast<size_t>(bmp.Width()) + static_cast<size_t>(x0)] =
-                    0xFF000000u | pen.rgb;
-        }
+    const bool solidThin = pen.style != PS_DOT && pen.width <= 1;
+    if (solidThin && (s.y0 == s.y1 || s.x0 == s.x1)) {
+        ThinSpan(bmp, c, s, pen.rgb);
         return;
     }
-    const int64_t dx = std::llabs(x1 - x0), dy = -std::llabs(y1 - y0);
-    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    int64_t err = dx + dy;
     int phase = dotPhase ? *dotPhase : 0;
-    if (pen.style != PS_DOT && pen.width <= 1 && excludeEnd && std::min(x0, x1) >= c.left &&
-        std::max(x0, x1) < c.right && std::min(y0, y1) >= c.top && std::max(y0, y1) < c.bottom) {
-        // The curves' many short segments: inside the clip, no pixel needs
-        // its own test.
-        uint32_t* const bits = bmp.Bits();
-        const size_t stride = static_cast<size_t>(bmp.Width());
-        const uint32_t value = 0xFF000000u | pen.rgb;
-        int64_t n = 0;
-        while (x0 != x1 || y0 != y1) {
-            bits[static_cast<size_t>(y0) * stride + static_cast<size_t>(x0)] = value;
-            ++n;
-            const int64_t e2 = 2 * err;
-            if (e2 >= dy) { err += dy; x0 += sx; }
-            if (e2 <= dx) { err += dx; y0 += sy; }
-        }
-        if (dotPhase) *dotPhase = static_cast<int>((phase + n) % 6);
-        return;
-    }
-    for (;;) {
-        const bool atEnd = x0 == x1 && y0 == y1;
-        if (atEnd && excludeEnd) break;
-        // A dotted pen: 3 pixels on, 3 off.
-        if (pen.style != PS_DOT || phase % 6 < 3) Stamp(bmp, c, x0, y0, pen.width, pen.rgb);
-        else if (gapRgb) Stamp(bmp, c, x0, y0, pen.width, *gapRgb);
-        phase = (phase + 1) % 6;
-        if (atEnd) break;
-        const int64_t e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x0 += sx; }
-        if (e2 <= dx) { err += dx; y0 += sy; }
-    }
+    if (solidThin && s.excludeEnd && Inside(c, s)) phase = static_cast<int>((phase + ThinInside(bmp, s, pen.rgb)) % 6);
+    else phase = StampedThinOrWide(bmp, c, pen, s, phase, gapRgb);
     if (dotPhase) *dotPhase = phase;
 }
 
