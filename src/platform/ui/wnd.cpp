@@ -244,8 +244,10 @@ void EditField::Refit()
     const QFont dialogFont = parentWidget() ? parentWidget()->font() : QApplication::font();
     int stretch = 100;
     for (; stretch > kMinStretch; --stretch) {
+        // Unstretched is the dialog's own font, not one set to 100: that
+        // would be a font of its own for the toolkit, loaded and kept apart.
         QFont f = dialogFont;
-        f.setStretch(stretch);
+        if (stretch != 100) f.setStretch(stretch);
         if (qRound(QFontMetricsF(f).horizontalAdvance(text())) <= TextRoom(f)) break;
     }
     if (stretch != m_stretch) {
