@@ -182,16 +182,16 @@ TEST(Gdi, FontHeightIsTheCellWhenPositiveAndTheEmWhenNegative)
         CDC dc(&target);
         dc.SelectObject(&font);
         const SIZE ext = dc.GetTextExtent("1.00 測定日");
-        const QFontMetrics fm(font.m_font);
+        const QFontMetrics fm(font.Font());
         if (r.cy) {
             EXPECT_EQ(ext.cy, r.cy) << r.height;
             // The glyphs fit their cell, and one pixel more of em would not.
             EXPECT_LE(fm.height(), r.cy) << r.height;
-            QFont bigger = font.m_font;
-            bigger.setPixelSize(font.m_font.pixelSize() + 1);
+            QFont bigger = font.Font();
+            bigger.setPixelSize(font.Font().pixelSize() + 1);
             EXPECT_GT(QFontMetrics(bigger).height(), r.cy) << r.height;
         } else {
-            EXPECT_EQ(font.m_font.pixelSize(), r.em);
+            EXPECT_EQ(font.Font().pixelSize(), r.em);
             EXPECT_EQ(ext.cy, fm.height());
             EXPECT_GT(ext.cy, r.em);
         }

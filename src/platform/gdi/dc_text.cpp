@@ -102,7 +102,6 @@ CFont& StockSystemFont()
     static CFont* font = [] {
         auto* f = new CFont;
         f->m_face = FaceId({"", -16, FW_BOLD, false, false, false, false});
-        f->m_font = FaceOf(f->m_face).font;
         return f;
     }();
     return *font;
@@ -132,9 +131,10 @@ BOOL CFont::CreateFont(int height, int, int, int, int weight, int italic, int un
     m_face = FaceId({faceName ? faceName : "", height == 0 ? -12 : std::clamp(height, -512, 512),
                      weight == 0 ? FW_NORMAL : weight, (pitchAndFamily & 3) == FIXED_PITCH, italic != 0,
                      underline != 0, strikeOut != 0});
-    m_font = FaceOf(m_face).font;
     return MarkCreated();
 }
+
+QFont CFont::Font() const { return m_face >= 0 ? FaceOf(m_face).font : QFont(); }
 
 int CDC::CurrentFace() const
 {

@@ -74,7 +74,9 @@ public:
     BOOL CreateFont(int height, int width, int escapement, int orientation, int weight,
                     int italic, int underline, int strikeOut, int charSet, int outPrecision,
                     int clipPrecision, int quality, int pitchAndFamily, const char* faceName);
-    QFont m_font;      // at one device pixel per pixel
+    // At one device pixel per pixel; made real only when first asked for
+    // or drawn with: the toolkit's loading of a face is the dear part.
+    QFont Font() const;
     int m_face = -1;   // what the text caches know this font by
 };
 // The Qt font for a face name as the program's templates give it.
