@@ -152,6 +152,11 @@ public:
     SIZE GetTextExtent(const std::string& text) const;
     int DrawText(const std::string& text, RECT* rect, unsigned format);
     BOOL BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, uint32_t rop);
+    // The device pixels a BitBlt of a picture this size to (x, y) would
+    // cover, as a bitmap to draw on in place of the picture: where the
+    // context paints onto an image or a bitmap pixel for pixel at its ratio,
+    // unclipped within the block. Else an empty bitmap.
+    Bitmap DirectBlock(int x, int y, int width, int height);
 
 protected:
     // Paint device contexts of a window draw through a painter.

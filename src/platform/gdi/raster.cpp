@@ -62,8 +62,7 @@ private:
 void Plot(Bitmap& bmp, const RECT& c, int64_t x, int64_t y, uint32_t rgb)
 {
     if (x < c.left || y < c.top || x >= c.right || y >= c.bottom) return;
-    bmp.Bits()[static_cast<size_t>(y) * static_cast<size_t>(bmp.Width()) + static_cast<size_t>(x)] =
-        0xFF000000u | rgb;
+    bmp.Bits()[static_cast<size_t>(y) * static_cast<size_t>(bmp.Stride()) + static_cast<size_t>(x)] = 0xFF000000u | rgb;
 }
 
 // A width-w pen covers w x w pixels per step, the extra pixel of an even
@@ -257,7 +256,7 @@ void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, i
             if (y0 < c.top || y0 >= c.bottom) return;
             from = std::max<int64_t>(from, c.left);
             to = std::min<int64_t>(to, c.right - 1);
-            uint32_t* row = bmp.Bits() + static_cast<size_t>(y0) * static_cast<size_t>(bmp.Width());
+            uint32_t* row = bmp.Bits() + static_cast<size_t>(y0) * static_cast<size_t>(bmp.Stride());
             if (from <= to) std::fill(row + from, row + to + 1, 0xFF000000u | pen.rgb);
         } else {
             int64_t from = y0, to = excludeEnd ? y1 + (y1 > y0 ? -1 : 1) : y1;
@@ -266,7 +265,7 @@ void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, i
             from = std::max<int64_t>(from, c.top);
             to = std::min<int64_t>(to, c.bottom - 1);
             for (int64_t y = from; y <= to; ++y)
-                bmp.Bits()[static_cast<size_t>(y) * static_cast<size_t>(bmp.Width()) + static_cast<size_t>(x0)] =
+                bmp.Bits()[static_cast<size_t>(y) * static_cast<size_t>(bmp.Stride()) + static_cast<size_t>(x0)] =
                     0xFF000000u | pen.rgb;
         }
         return;
@@ -280,7 +279,7 @@ void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, i
         // The curves' many short segments: inside the clip, no pixel needs
         // its own test.
         uint32_t* const bits = bmp.Bits();
-        const size_t stride = static_cast<size_t>(bmp.Width());
+        const size_t stride = static_cast<size_t>(bmp.Stride());
         const uint32_t value = 0xFF000000u | pen.rgb;
         int64_t n = 0;
         while (x0 != x1 || y0 != y1) {

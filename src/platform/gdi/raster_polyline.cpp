@@ -75,7 +75,7 @@ void Polyline(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, const P
     const int period = static_cast<int>(2 * std::max<int64_t>(1, std::llround(3 * g.ratio)));
     int phase = dotPhase ? *dotPhase : 0;
     uint32_t* const bits = bmp.Bits();
-    const int64_t stride = bmp.Width();
+    const int64_t stride = bmp.Stride();
     const uint32_t value = 0xFF000000u | pen.rgb;
     auto fill = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
         FillRows(bits + y0 * stride + x0, static_cast<size_t>(stride), y1 - y0, x1 - x0, value);
