@@ -6,9 +6,10 @@
 using raster::detail::FillPixels;
 
 namespace {
-// Every paint makes and drops one large off-screen bitmap; handing the last
-// pixel buffer on saves fresh pages (and their faults) on each paint. The
-// program draws on one thread only.
+// A paint that cannot draw on its device, and every saved picture, makes
+// and drops one large off-screen bitmap; handing the last pixel buffer on
+// saves fresh pages (and their faults) each time. The program draws on one
+// thread only.
 std::vector<uint32_t> g_spare;
 } // namespace
 
