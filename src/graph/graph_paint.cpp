@@ -82,7 +82,8 @@ void WalkTicks(double min, double max, double step, Tick&& tick)
 // the members' destructors then release the font, the region, the pens, the
 // brush and the bitmap, and the device context last.
 struct CGraphView::PaintTools {
-    PaintTools(const CGraphView& view, double ratio);
+    // Draws onto `onto` when given, else onto a bitmap of its own.
+    PaintTools(const CGraphView& view, double ratio, Bitmap* onto);
     ~PaintTools();
     PaintTools(const PaintTools&) = delete;
     PaintTools& operator=(const PaintTools&) = delete;
@@ -98,14 +99,16 @@ struct CGraphView::PaintTools {
     CBrush* oldBrush = nullptr;
 };
 
-CGraphView::PaintTools::PaintTools(const CGraphView& view, double ratio)
+CGraphView::PaintTools::PaintTools(const CGraphView& view, double ratio, Bitmap* onto) : mem(onto)
 {
-    CDC screen;
-    screen.SetDevicePixelRatio(ratio);
-    const RECT& client = view.m_clientRect;
-    mem.CreateCompatibleDC(&screen);
-    if (bitmap.CreateCompatibleBitmap(&screen, client.right - client.left, client.bottom - client.top))
-        oldBitmap = mem.SelectObject(&bitmap);
+    if (!onto) {
+        CDC screen;
+        screen.SetDevicePixelRatio(ratio);
+        const RECT& client = view.m_clientRect;
+        mem.CreateCompatibleDC(&screen);
+        if (bitmap.CreateCompatibleBitmap(&screen, client.right - client.left, client.bottom - client.top))
+            oldBitmap = mem.SelectObject(&bitmap);
+    }
 
     framePen.CreatePen(PS_SOLID, 1, view.m_foreColor);
     backBrush.CreateSolidBrush(view.m_backColor);
@@ -135,16 +138,31 @@ CGraphView::PaintTools::~PaintTools()
 
 void CGraphView::Paint(CDC& dc)
 {
+    UpdateLayout();
+    const int width = m_clientRect.right - m_clientRect.left, height = m_clientRect.bottom - m_clientRect.top;
+    // Straight onto the device's pixels where it gives them: no picture of
+    // the chart's size on the way (the largest block of memory at start).
+    if (Bitmap device = dc.DirectBlock(0, 0, width, height); device.Width() > 0) {
+        PaintTools t(*this, device.Ratio(), &device);
+        Draw(t);
+        return;
+    }
     Bitmap picture = RenderBitmap(dc.GetDevicePixelRatio());
     CDC mem(&picture);
-    dc.BitBlt(0, 0, m_clientRect.right - m_clientRect.left, m_clientRect.bottom - m_clientRect.top, &mem, 0, 0,
-              SRCCOPY);
+    dc.BitBlt(0, 0, width, height, &mem, 0, 0, SRCCOPY);
 }
 
 Bitmap CGraphView::RenderBitmap(double ratio)
 {
     UpdateLayout();
-    PaintTools t(*this, ratio);
+    PaintTools t(*this, ratio, nullptr);
+    Draw(t);
+    // The picture leaves here (Paint may copy it onto the window in one transfer).
+    return std::move(t.bitmap.m_bitmap);
+}
+
+void CGraphView::Draw(PaintTools& t)
+{
     DrawFrameAndTitles(t);
     // NaN ranges count as empty too.
     if (m_xMax - m_xMin > 0) {
@@ -155,8 +173,6 @@ Bitmap CGraphView::RenderBitmap(double ratio)
         DrawLegend(t);
         DrawMarkers(t);
     }
-    // The picture leaves here; Paint copies it onto the window in one transfer.
-    return std::move(t.bitmap.m_bitmap);
 }
 
 void CGraphView::DrawFrameAndTitles(PaintTools& t) const

@@ -14,11 +14,13 @@ public:
     void UpdateLayout();
 
     void OnPaint() override;
-    // Lays out and draws the whole chart through an off-screen bitmap, then
-    // copies it onto `dc` in one transfer, at `dc`'s device pixel ratio.
+    // Lays out and draws the whole chart at `dc`'s device pixel ratio:
+    // straight onto its pixels where it gives them (DirectBlock), else
+    // through an off-screen bitmap copied onto it in one transfer.
     void Paint(CDC& dc);
-    // The off-screen bitmap a paint makes for a screen of `ratio` device
-    // pixels per pixel (its ratio set to match): the picture to save.
+    // The chart as an off-screen bitmap for a screen of `ratio` device
+    // pixels per pixel (its ratio set to match): the picture to save, and
+    // what a paint copies where it cannot draw on the device itself.
     Bitmap RenderBitmap(double ratio);
 
     // Pressing, moving and releasing the mouse change nothing.
@@ -40,6 +42,7 @@ private:
     // The paint in its order, on the drawing objects of one paint.
     struct PaintTools;
     enum class Axis { X, Y };
+    void Draw(PaintTools& t);
     void DrawFrameAndTitles(PaintTools& t) const;
     void DrawGrid(PaintTools& t, Axis axis) const;
     void DrawCurves(PaintTools& t);

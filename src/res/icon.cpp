@@ -99,8 +99,10 @@ namespace {
 
 // The window icon: the two 16-colour pictures, and for docks and task
 // switchers the larger renderings of the SVG, each PNG read only when a
-// size first asks for it. Read at once, their decoding cost the start a
-// tenth of its processor time before the first pixel.
+// size asks for it. Read at once, their decoding cost the start a tenth of
+// its processor time before the first pixel. The toolkit asks for them
+// when it hands the window's icon to the display, which keeps them; kept
+// here too, they held some 340 KB for the rest of the run.
 class WindowIconEngine : public QIconEngine {
 public:
     QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
@@ -113,7 +115,7 @@ public:
                 break;
             }
         }
-        const QPixmap& picture = Picture(best);
+        const QPixmap picture = Picture(best);
         if (best == wanted || size.isEmpty()) return picture;
         return picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
@@ -133,13 +135,11 @@ public:
 private:
     static constexpr int kSizes[] = {16, 32, 48, 64, 128, 256};
 
-    const QPixmap& Picture(int size)
+    QPixmap Picture(int size)
     {
+        if (size > 32) return QPixmap(QStringLiteral(":/icons/tovela-%1.png").arg(size));
         QPixmap& p = m_pictures[size];
-        if (p.isNull()) {
-            p = size <= 32 ? QPixmap::fromImage(IconPicture(size))
-                           : QPixmap(QStringLiteral(":/icons/tovela-%1.png").arg(size));
-        }
+        if (p.isNull()) p = QPixmap::fromImage(IconPicture(size));
         return p;
     }
     std::map<int, QPixmap> m_pictures;

@@ -2,6 +2,8 @@
 // enlarge every pixel but the glyphs, and grid lines keep one width.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include "chart_fixture.h"
 
 namespace chart_test {
@@ -103,6 +105,47 @@ TEST_F(ChartTest, EveryGridLineHasOneWidthAtEveryRatio)
         }
         EXPECT_EQ(b.Pixel(r.width, b.Height() / 2), kWhite) << r.ratio;
         EXPECT_EQ(b.Pixel(b.Width() - 1 - r.width, b.Height() / 2), kWhite) << r.ratio;
+    }
+}
+
+// A paint draws straight onto the pixels of the device it is given where it
+// can (a block of a wider bitmap, an image under a painter), and those
+// pixels are exactly the off-screen picture's, at every ratio, for lines,
+// dotted markers, crosses, curves and texts; nothing beside the block moves.
+TEST_F(ChartTest, PaintOntoTheDeviceGivesThePicturesPixels)
+{
+    Feed(400, 1096);
+    const auto same = [](const Bitmap& picture, auto pixel) {
+        int differing = 0;
+        for (int y = 0; y < picture.Height(); ++y)
+            for (int x = 0; x < picture.Width(); ++x) differing += pixel(x, y) != picture.Pixel(x, y);
+        return differing;
+    };
+    for (const bool marks : {false, true}) {
+        m_view.SetPointMarks(marks ? TRUE : FALSE);
+        for (const double ratio : {1.0, 1.25, 1.75, 2.0, 3.0}) {
+            const Bitmap picture = Render(ratio);
+            // A bitmap wider and taller than the chart: rows further apart.
+            Bitmap wide(picture.Width() + 37, picture.Height() + 11, 0x123456);
+            wide.SetRatio(ratio);
+            CDC dc(&wide);
+            m_view.Paint(dc);
+            EXPECT_EQ(same(picture, [&](int x, int y) { return wide.Pixel(x, y); }), 0) << ratio << " " << marks;
+            int beside = 0;
+            for (int y = 0; y < wide.Height(); ++y)
+                for (int x = 0; x < wide.Width(); ++x)
+                    beside += (x >= picture.Width() || y >= picture.Height()) && wide.Pixel(x, y) != 0x123456;
+            EXPECT_EQ(beside, 0) << ratio << " " << marks;
+        }
+        // Through the toolkit's paint of the control into an image, placed
+        // off its corner (what a window's paint meets; the screen is at 1x).
+        const Bitmap picture = Render(1);
+        QImage image(kW + 20, kH + 10, QImage::Format_RGB32);
+        image.fill(0x123456);
+        m_host.render(&image, QPoint(13, 7));
+        EXPECT_EQ(same(picture, [&](int x, int y) { return image.pixel(13 + x, 7 + y) & 0xFFFFFFu; }), 0) << marks;
+        EXPECT_EQ(image.pixel(12, 7) & 0xFFFFFFu, 0x123456u);
+        EXPECT_EQ(image.pixel(13 + kW, 7) & 0xFFFFFFu, 0x123456u);
     }
 }
 

@@ -53,6 +53,34 @@ TEST(Gdi, ClipRegionCutsLinesAndRectangles)
               (std::vector<std::string>{"..##....", "..oo.###", "..oo.###", "..##....", "..oo....", "..##...."}));
 }
 
+// A block of a bitmap taken to draw on in place of a picture: its pixels are
+// the bitmap's own under the block, and drawing on it stays inside it. A
+// clipped context, or a block off the bitmap, gives none.
+TEST(Gdi, DirectBlockIsTheTargetsOwnPixels)
+{
+    Bitmap target(8, 6, 0xFFFFFF);
+    CDC dc(&target);
+    Bitmap block = dc.DirectBlock(2, 1, 4, 3);
+    ASSERT_EQ(block.Width(), 4);
+    ASSERT_EQ(block.Height(), 3);
+    EXPECT_EQ(block.Stride(), 8);
+    block.Fill(RGB(0, 255, 0));
+    CDC onto(&block);
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    onto.SelectObject(&pen);
+    onto.MoveTo(-3, 1);
+    onto.LineTo(9, 1);
+    EXPECT_EQ(Picture(target),
+              (std::vector<std::string>{"........", "..oooo..", "..####..", "..oooo..", "........", "........"}));
+    EXPECT_EQ(dc.DirectBlock(6, 0, 4, 3).Width(), 0);
+    CRgn clip;
+    const RECT r{0, 0, 8, 6};
+    clip.CreateRectRgnIndirect(&r);
+    dc.SelectClipRgn(&clip);
+    EXPECT_EQ(dc.DirectBlock(2, 1, 4, 3).Width(), 0);
+}
+
 // A dotted line over a solid one (a marker on the y axis) and over a green
 // background: OPAQUE paints the gaps white, TRANSPARENT leaves what was there.
 TEST(Gdi, DottedPenGapsFollowTheBackgroundMode)
@@ -182,16 +210,16 @@ TEST(Gdi, FontHeightIsTheCellWhenPositiveAndTheEmWhenNegative)
         CDC dc(&target);
         dc.SelectObject(&font);
         const SIZE ext = dc.GetTextExtent("1.00 測定日");
-        const QFontMetrics fm(font.m_font);
+        const QFontMetrics fm(font.Font());
         if (r.cy) {
             EXPECT_EQ(ext.cy, r.cy) << r.height;
             // The glyphs fit their cell, and one pixel more of em would not.
             EXPECT_LE(fm.height(), r.cy) << r.height;
-            QFont bigger = font.m_font;
-            bigger.setPixelSize(font.m_font.pixelSize() + 1);
+            QFont bigger = font.Font();
+            bigger.setPixelSize(font.Font().pixelSize() + 1);
             EXPECT_GT(QFontMetrics(bigger).height(), r.cy) << r.height;
         } else {
-            EXPECT_EQ(font.m_font.pixelSize(), r.em);
+            EXPECT_EQ(font.Font().pixelSize(), r.em);
             EXPECT_EQ(ext.cy, fm.height());
             EXPECT_GT(ext.cy, r.em);
         }

@@ -6,9 +6,10 @@
 using raster::detail::FillPixels;
 
 namespace {
-// Every paint makes and drops one large off-screen bitmap; handing the last
-// pixel buffer on saves fresh pages (and their faults) on each paint. The
-// program draws on one thread only.
+// A paint that cannot draw on its device, and every saved picture, makes
+// and drops one large off-screen bitmap; handing the last pixel buffer on
+// saves fresh pages (and their faults) each time. The program draws on one
+// thread only.
 std::vector<uint32_t> g_spare;
 } // namespace
 
@@ -28,6 +29,11 @@ Bitmap::Bitmap(int width, int height, AnyContent)
     if (m_pixels.size() != n) m_pixels.assign(n, 0xFF000000u);
 }
 
+Bitmap::Bitmap(uint32_t* pixels, int width, int height, int stride)
+    : m_width(pixels ? std::max(width, 0) : 0), m_height(pixels ? std::max(height, 0) : 0), m_view(pixels),
+      m_stride(std::max(stride, m_width))
+{}
+
 Bitmap::~Bitmap()
 {
     if (m_pixels.capacity() > g_spare.capacity()) g_spare.swap(m_pixels);
@@ -36,7 +42,7 @@ Bitmap::~Bitmap()
 uint32_t Bitmap::Pixel(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height) return 0;
-    return m_pixels[static_cast<size_t>(y) * static_cast<size_t>(m_width) + static_cast<size_t>(x)] & 0xFFFFFF;
+    return Bits()[static_cast<size_t>(y) * static_cast<size_t>(Stride()) + static_cast<size_t>(x)] & 0xFFFFFF;
 }
 
 void Bitmap::SetRatio(double ratio)
@@ -48,7 +54,13 @@ void Bitmap::SetRatio(double ratio)
 
 void Bitmap::Fill(uint32_t rgb)
 {
-    FillPixels(m_pixels.data(), m_pixels.size(), 0xFF000000u | rgb);
+    if (!m_view) {
+        FillPixels(m_pixels.data(), m_pixels.size(), 0xFF000000u | rgb);
+        return;
+    }
+    for (int y = 0; y < m_height; ++y)
+        FillPixels(m_view + static_cast<size_t>(y) * static_cast<size_t>(m_stride), static_cast<size_t>(m_width),
+                   0xFF000000u | rgb);
 }
 
 namespace raster {

@@ -23,6 +23,9 @@ public:
     // whatever an earlier bitmap left (never uninitialised memory).
     struct AnyContent {};
     Bitmap(int width, int height, AnyContent);
+    // A view of pixels it does not own, rows `stride` pixels apart (another
+    // image's block): valid while they are, and a copy refers to them too.
+    Bitmap(uint32_t* pixels, int width, int height, int stride);
     ~Bitmap();
     Bitmap(const Bitmap&) = default;
     Bitmap& operator=(const Bitmap&) = default;
@@ -38,8 +41,10 @@ public:
     // The logical size the bitmap stands for.
     int LogicalWidth() const { return m_ratio == 1.0 ? m_width : m_logicalWidth; }
     int LogicalHeight() const { return m_ratio == 1.0 ? m_height : m_logicalHeight; }
-    uint32_t* Bits() { return m_pixels.data(); }
-    const uint32_t* Bits() const { return m_pixels.data(); }
+    // Row y starts at Bits() + y * Stride().
+    uint32_t* Bits() { return m_view ? m_view : m_pixels.data(); }
+    const uint32_t* Bits() const { return m_view ? m_view : m_pixels.data(); }
+    int Stride() const { return m_view ? m_stride : m_width; }
     // 0x00RRGGBB; outside the bitmap reads 0.
     uint32_t Pixel(int x, int y) const;
     void Fill(uint32_t rgb);
@@ -50,6 +55,8 @@ private:
     double m_ratio = 1.0;
     int m_logicalWidth = 0, m_logicalHeight = 0;
     std::vector<uint32_t> m_pixels;
+    uint32_t* m_view = nullptr;
+    int m_stride = 0;
 };
 
 // 0x00BBGGRR -> 0x00RRGGBB.

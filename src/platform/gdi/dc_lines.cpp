@@ -1,6 +1,8 @@
 // Lines, curves, rectangles and block copies on a device context.
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
 
@@ -62,7 +64,7 @@ BOOL CDC::PolylineTo(const POINT* points, int count)
         return TRUE;
     }
     uint32_t* const bits = s->Bits();
-    const size_t stride = static_cast<size_t>(s->Width());
+    const size_t stride = static_cast<size_t>(s->Stride());
     const uint32_t value = 0xFF000000u | m_pen->m_pen.rgb;
     if (g.pixel == 1) {
         WalkCurve(points, count, ClipRect(), [=](int x, int y) {
@@ -76,7 +78,8 @@ BOOL CDC::PolylineTo(const POINT* points, int count)
     WalkCurve(points, count, ClipRect(), [=](int x, int y) {
         const int64_t left = x * n, right = std::min(left + n, width), bottom = std::min(y * n + n, height);
         for (int64_t row = y * n; row < bottom; ++row)
-            std::fill(bits + row * width + left, bits + row * width + right, value);
+            std::fill(bits + row * static_cast<int64_t>(stride) + left,
+                      bits + row * static_cast<int64_t>(stride) + right, value);
     });
     return TRUE;
 }
@@ -112,7 +115,7 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int
     const int64_t fromW = gs.Edge(int64_t{xSrc} + width) - fromX, fromH = gs.Edge(int64_t{ySrc} + height) - fromY;
     if (m_painter) {
         QImage image(reinterpret_cast<const uchar*>(src->Bits()), src->Width(), src->Height(),
-                     static_cast<qsizetype>(src->Width()) * 4, QImage::Format_RGB32);
+                     static_cast<qsizetype>(src->Stride()) * 4, QImage::Format_RGB32);
         const QRect block(static_cast<int>(fromX), static_cast<int>(fromY), static_cast<int>(fromW),
                           static_cast<int>(fromH));
         const QTransform t = m_painter->deviceTransform();
@@ -144,15 +147,65 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int
     w = std::min({w, int64_t{src->Width()} - sx, int64_t{dst->Width()} - dx});
     h = std::min({h, int64_t{src->Height()} - sy, int64_t{dst->Height()} - dy});
     if (w <= 0 || h <= 0) return TRUE;
-    if (w == src->Width() && w == dst->Width()) {
+    if (w == src->Width() && w == dst->Width() && w == src->Stride() && w == dst->Stride()) {
         // Whole rows of bitmaps of one width: one run of memory.
         std::copy(src->Bits() + sy * w, src->Bits() + (sy + h) * w, dst->Bits() + dy * w);
         return TRUE;
     }
     for (int64_t row = 0; row < h; ++row) {
-        const uint32_t* from = src->Bits() + (sy + row) * src->Width() + sx;
-        uint32_t* to = dst->Bits() + (dy + row) * dst->Width() + dx;
+        const uint32_t* from = src->Bits() + (sy + row) * src->Stride() + sx;
+        uint32_t* to = dst->Bits() + (dy + row) * dst->Stride() + dx;
         std::copy(from, from + w, to);
     }
     return TRUE;
+}
+
+namespace {
+
+// The block of `image` a painter covers in device pixels, when nothing but a
+// plain copy of opaque pixels would reach it: no rotation, no scaling but
+// the ratio, no clipping inside the block, full opacity, a format the
+// rasterizer writes (0xFFRRGGBB) and memory no other image shares.
+Bitmap PainterBlock(QPainter& p, double ratio, const QRect& logical, int64_t w, int64_t h)
+{
+    QPaintEngine* engine = p.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return {};
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied) return {};
+    if (!image->isDetached() || p.hasClipping() || p.opacity() != 1.0 ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return {};
+    const QTransform t = p.deviceTransform();
+    if (t.type() > QTransform::TxScale || std::abs(t.m11() - ratio) >= 1e-9 || std::abs(t.m22() - ratio) >= 1e-9)
+        return {};
+    // Where BitBlt would put the picture: on the nearest whole device pixel.
+    const QPointF at = t.map(QPointF(logical.topLeft()));
+    const QRect block(static_cast<int>(std::round(at.x())), static_cast<int>(std::round(at.y())), static_cast<int>(w),
+                      static_cast<int>(h));
+    if (!image->rect().contains(block)) return {};
+    if (const QRegion clip = engine->systemClip(); !clip.isEmpty() && !(QRegion(block) - clip).isEmpty()) return {};
+    const int stride = static_cast<int>(image->bytesPerLine() / 4);
+    auto* first = reinterpret_cast<uint32_t*>(image->bits()) + static_cast<size_t>(block.top()) * stride + block.left();
+    Bitmap view(first, block.width(), block.height(), stride);
+    view.SetRatio(ratio);
+    return view;
+}
+
+} // namespace
+
+Bitmap CDC::DirectBlock(int x, int y, int width, int height)
+{
+    if (width <= 0 || height <= 0) return {};
+    const int64_t w = raster::DeviceSize(width, m_ratio), h = raster::DeviceSize(height, m_ratio);
+    if (w <= 0 || h <= 0 || w * h > (int64_t{1} << 26)) return {};
+    if (m_painter) return PainterBlock(*m_painter, m_ratio, QRect(x, y, width, height), w, h);
+    Bitmap* s = m_target;
+    if (!s || m_hasClip || s->Ratio() != m_ratio) return {};
+    const raster::Grid g = raster::GridOf(*s);
+    const int64_t left = g.Edge(x), top = g.Edge(y);
+    if (left < 0 || top < 0 || left + w > s->Width() || top + h > s->Height()) return {};
+    Bitmap view(s->Bits() + top * s->Stride() + left, static_cast<int>(w), static_cast<int>(h), s->Stride());
+    view.SetRatio(m_ratio);
+    return view;
 }

@@ -102,7 +102,6 @@ CFont& StockSystemFont()
     static CFont* font = [] {
         auto* f = new CFont;
         f->m_face = FaceId({"", -16, FW_BOLD, false, false, false, false});
-        f->m_font = FaceOf(f->m_face).font;
         return f;
     }();
     return *font;
@@ -132,9 +131,10 @@ BOOL CFont::CreateFont(int height, int, int, int, int weight, int italic, int un
     m_face = FaceId({faceName ? faceName : "", height == 0 ? -12 : std::clamp(height, -512, 512),
                      weight == 0 ? FW_NORMAL : weight, (pitchAndFamily & 3) == FIXED_PITCH, italic != 0,
                      underline != 0, strikeOut != 0});
-    m_font = FaceOf(m_face).font;
     return MarkCreated();
 }
+
+QFont CFont::Font() const { return m_face >= 0 ? FaceOf(m_face).font : QFont(); }
 
 int CDC::CurrentFace() const
 {
@@ -306,14 +306,14 @@ int CDC::DrawText(const std::string& text, RECT* rect, unsigned format)
         const int64_t top = std::max(visTop, cellTop), bottom = std::min({visBottom, cellBottom, cellTop + cell.Height()});
         for (int64_t row = top; row < bottom && left < right; ++row) {
             const uint32_t* from = cell.Bits() + (row - cellTop) * cell.Width() + (left - cellLeft);
-            uint32_t* to = s->Bits() + row * s->Width() + left;
+            uint32_t* to = s->Bits() + row * s->Stride() + left;
             std::copy(from, from + (right - left), to);
         }
         return ext.cy;
     }
     if (visLeft >= visRight || visTop >= visBottom) return ext.cy;
-    QImage image(reinterpret_cast<uchar*>(s->Bits()), s->Width(), s->Height(),
-                 static_cast<qsizetype>(s->Width()) * 4, QImage::Format_RGB32);
+    QImage image(reinterpret_cast<uchar*>(s->Bits()), s->Width(), s->Height(), static_cast<qsizetype>(s->Stride()) * 4,
+                 QImage::Format_RGB32);
     QPainter p(&image);
     p.setClipRect(QRect(static_cast<int>(visLeft), static_cast<int>(visTop), static_cast<int>(visRight - visLeft),
                         static_cast<int>(visBottom - visTop)));

@@ -74,7 +74,9 @@ public:
     BOOL CreateFont(int height, int width, int escapement, int orientation, int weight,
                     int italic, int underline, int strikeOut, int charSet, int outPrecision,
                     int clipPrecision, int quality, int pitchAndFamily, const char* faceName);
-    QFont m_font;      // at one device pixel per pixel
+    // At one device pixel per pixel; made real only when first asked for
+    // or drawn with: the toolkit's loading of a face is the dear part.
+    QFont Font() const;
     int m_face = -1;   // what the text caches know this font by
 };
 // The Qt font for a face name as the program's templates give it.
@@ -150,6 +152,11 @@ public:
     SIZE GetTextExtent(const std::string& text) const;
     int DrawText(const std::string& text, RECT* rect, unsigned format);
     BOOL BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, uint32_t rop);
+    // The device pixels a BitBlt of a picture this size to (x, y) would
+    // cover, as a bitmap to draw on in place of the picture: where the
+    // context paints onto an image or a bitmap pixel for pixel at its ratio,
+    // unclipped within the block. Else an empty bitmap.
+    Bitmap DirectBlock(int x, int y, int width, int height);
 
 protected:
     // Paint device contexts of a window draw through a painter.

@@ -65,12 +65,12 @@ inline void FillDevice(Bitmap& bmp, const RECT& d, int64_t x0, int64_t y0, int64
     x1 = std::min<int64_t>(x1, d.right);
     y1 = std::min<int64_t>(y1, d.bottom);
     if (x0 >= x1 || y0 >= y1) return;
-    if (x0 == 0 && x1 == bmp.Width()) {
+    if (x0 == 0 && x1 == bmp.Width() && bmp.Stride() == bmp.Width()) {
         FillPixels(bmp.Bits() + static_cast<size_t>(y0) * static_cast<size_t>(x1),
                    static_cast<size_t>(y1 - y0) * static_cast<size_t>(x1), 0xFF000000u | rgb);
         return;
     }
-    const size_t stride = static_cast<size_t>(bmp.Width());
+    const size_t stride = static_cast<size_t>(bmp.Stride());
     uint32_t* row = bmp.Bits() + static_cast<size_t>(y0) * stride;
     const uint32_t value = 0xFF000000u | rgb;
     if (x1 - x0 <= 4) {

@@ -64,7 +64,7 @@ private:
 void Plot(Bitmap& bmp, const RECT& c, int64_t x, int64_t y, uint32_t rgb)
 {
     if (x < c.left || y < c.top || x >= c.right || y >= c.bottom) return;
-    bmp.Bits()[static_cast<size_t>(y) * static_cast<size_t>(bmp.Width()) + static_cast<size_t>(x)] =
+    bmp.Bits()[static_cast<size_t>(y) * static_cast<size_t>(bmp.Stride()) + static_cast<size_t>(x)] =
         0xFF000000u | rgb;
 }
 
@@ -235,7 +235,7 @@ void ThinSpan(Bitmap& bmp, const RECT& c, const Segment& s, uint32_t rgb)
         if (s.y0 < c.top || s.y0 >= c.bottom) return;
         from = std::max<int64_t>(from, c.left);
         to = std::min<int64_t>(to, c.right - 1);
-        uint32_t* row = bmp.Bits() + static_cast<size_t>(s.y0) * static_cast<size_t>(bmp.Width());
+        uint32_t* row = bmp.Bits() + static_cast<size_t>(s.y0) * static_cast<size_t>(bmp.Stride());
         if (from <= to) std::fill(row + from, row + to + 1, 0xFF000000u | rgb);
     } else {
         int64_t from = s.y0, to = s.excludeEnd ? s.y1 + (s.y1 > s.y0 ? -1 : 1) : s.y1;
@@ -244,7 +244,7 @@ void ThinSpan(Bitmap& bmp, const RECT& c, const Segment& s, uint32_t rgb)
         from = std::max<int64_t>(from, c.top);
         to = std::min<int64_t>(to, c.bottom - 1);
         for (int64_t y = from; y <= to; ++y)
-            bmp.Bits()[static_cast<size_t>(y) * static_cast<size_t>(bmp.Width()) + static_cast<size_t>(s.x0)] =
+            bmp.Bits()[static_cast<size_t>(y) * static_cast<size_t>(bmp.Stride()) + static_cast<size_t>(s.x0)] =
                 0xFF000000u | rgb;
     }
 }
@@ -261,7 +261,7 @@ bool Inside(const RECT& c, const Segment& s)
 int64_t ThinInside(Bitmap& bmp, const Segment& s, uint32_t rgb)
 {
     uint32_t* const bits = bmp.Bits();
-    const size_t stride = static_cast<size_t>(bmp.Width());
+    const size_t stride = static_cast<size_t>(bmp.Stride());
     const uint32_t value = 0xFF000000u | rgb;
     int64_t n = 0;
     Walk(s, [&](int64_t x, int64_t y) {

@@ -21,13 +21,13 @@ void FillRect(Bitmap& bmp, const RECT& clip, RECT r, uint32_t rgb)
     }
     const int left = std::max(r.left, c.left), right = std::min(r.right, c.right);
     const int top = std::max(r.top, c.top), bottom = std::min(r.bottom, c.bottom);
-    if (left == 0 && right == bmp.Width() && top < bottom) {
+    if (left == 0 && right == bmp.Width() && bmp.Stride() == bmp.Width() && top < bottom) {
         uint32_t* first = bmp.Bits() + static_cast<size_t>(top) * static_cast<size_t>(bmp.Width());
         FillPixels(first, static_cast<size_t>(bottom - top) * static_cast<size_t>(bmp.Width()), 0xFF000000u | rgb);
         return;
     }
     for (int y = top; y < bottom; ++y) {
-        uint32_t* row = bmp.Bits() + static_cast<size_t>(y) * static_cast<size_t>(bmp.Width());
+        uint32_t* row = bmp.Bits() + static_cast<size_t>(y) * static_cast<size_t>(bmp.Stride());
         FillPixels(row + left, static_cast<size_t>(std::max(left, right) - left), 0xFF000000u | rgb);
     }
 }

@@ -63,7 +63,7 @@ Range InsideRange(const std::vector<int64_t>& corner, int64_t size, int32_t orig
 class CurveWalk {
 public:
     CurveWalk(Bitmap& bmp, const Grid& g, const RECT& c, uint32_t rgb)
-        : m_corners(PenCornersOf(g, c)), m_c(c), m_size(g.pixel), m_bits(bmp.Bits()), m_stride(bmp.Width()),
+        : m_corners(PenCornersOf(g, c)), m_c(c), m_size(g.pixel), m_bits(bmp.Bits()), m_stride(bmp.Stride()),
           m_value(0xFF000000u | rgb)
     {
         const RECT d = DeviceClip(bmp, g, c);

@@ -289,7 +289,9 @@ CMenu* CDialog::GetSystemMenu(BOOL) { return &m_sysMenu; }
 
 void CDialog::SetIcon(HICON icon, BOOL)
 {
-    if (m_dialog && icon) m_dialog->setWindowIcon(*icon);
+    // The toolkit keeps one icon for both sizes: the one it already has,
+    // set again, would have every picture of it converted and sent anew.
+    if (m_dialog && icon && m_dialog->windowIcon().cacheKey() != icon->cacheKey()) m_dialog->setWindowIcon(*icon);
 }
 
 BOOL CDialog::IsIconic() const { return m_dialog && m_dialog->isMinimized() ? TRUE : FALSE; }

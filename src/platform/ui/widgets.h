@@ -54,6 +54,9 @@ public:
     void Paint(QWidget* control, const QPaintEvent* event);
 
 private:
+    // Keeps `picture` (what is beneath, or null when unknown) as one colour,
+    // a picture, or nothing when it is not opaque.
+    void Learn(QWidget* control, QImage picture);
     bool m_known = false;
     QColor m_colour;   // valid when beneath is one colour
     QImage m_picture;  // otherwise what is beneath, when it is opaque

@@ -2,7 +2,6 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
-#include <QImage>
 #include <QPaintEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -140,70 +139,6 @@ void HostWidget::mouseReleaseEvent(QMouseEvent* e)
     QWidget::mouseReleaseEvent(e);
 }
 
-namespace {
-
-// What the toolkit paints beneath a transparent `control`: its parent's
-// own paint, then every sibling stacked below it, at the screen's ratio.
-QImage Beneath(QWidget* control)
-{
-    QWidget* parent = control->parentWidget();
-    if (!parent || control->size().isEmpty()) return {};
-    const QRect area = control->geometry();
-    const qreal ratio = control->devicePixelRatioF();
-    QImage beneath(qCeil(area.width() * ratio), qCeil(area.height() * ratio), QImage::Format_ARGB32_Premultiplied);
-    beneath.setDevicePixelRatio(ratio);
-    beneath.fill(Qt::transparent);
-    QPainter p(&beneath);
-    parent->render(&p, QPoint(), QRegion(area), QWidget::DrawWindowBackground);
-    for (QObject* child : parent->children()) {
-        if (child == control) break;
-        auto* sibling = qobject_cast<QWidget*>(child);
-        if (!sibling || !sibling->isVisible() || sibling->isWindow()) continue;
-        const QRect shared = sibling->geometry() & area;
-        if (shared.isEmpty()) continue;
-        sibling->render(&p, shared.topLeft() - area.topLeft(), QRegion(shared.translated(-sibling->pos())),
-                        QWidget::DrawWindowBackground | QWidget::DrawChildren);
-    }
-    return beneath;
-}
-
-} // namespace
-
-void OwnBackground::Paint(QWidget* control, const QPaintEvent* event)
-{
-    if (!m_known) {
-        // This paint still has the toolkit's background beneath it; painting
-        // the same pixels again changes none.
-        m_known = true;
-        m_colour = QColor();
-        m_picture = Beneath(control);
-        bool opaque = !m_picture.isNull();
-        bool plain = opaque;
-        // Opaque pixels read the same premultiplied or not.
-        const QRgb first = opaque ? *reinterpret_cast<const QRgb*>(m_picture.constScanLine(0)) : 0;
-        for (int y = 0; opaque && y < m_picture.height(); ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(m_picture.constScanLine(y));
-            opaque = std::all_of(row, row + m_picture.width(), [](QRgb c) { return qAlpha(c) == 255; });
-            plain = plain && std::all_of(row, row + m_picture.width(), [first](QRgb c) { return c == first; });
-        }
-        if (!opaque) m_picture = QImage();
-        else if (plain) {
-            // One colour (a group box's inside): a fill is cheaper than a copy.
-            m_colour = QColor::fromRgba(first);
-            m_picture = QImage();
-        }
-        control->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
-    }
-    if (m_colour.isValid()) {
-        QPainter p(control);
-        p.fillRect(event->rect(), m_colour);
-    } else if (!m_picture.isNull()) {
-        QPainter p(control);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(QPoint(0, 0), m_picture);
-    }
-}
-
 void FitLabel::Refit()
 {
     const QFont base = parentWidget() ? parentWidget()->font() : font();
@@ -309,8 +244,10 @@ void EditField::Refit()
     const QFont dialogFont = parentWidget() ? parentWidget()->font() : QApplication::font();
     int stretch = 100;
     for (; stretch > kMinStretch; --stretch) {
+        // Unstretched is the dialog's own font, not one set to 100: that
+        // would be a font of its own for the toolkit, loaded and kept apart.
         QFont f = dialogFont;
-        f.setStretch(stretch);
+        if (stretch != 100) f.setStretch(stretch);
         if (qRound(QFontMetricsF(f).horizontalAdvance(text())) <= TextRoom(f)) break;
     }
     if (stretch != m_stretch) {
