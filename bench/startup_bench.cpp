@@ -124,10 +124,17 @@ Start StartOnce(const char* program)
     if (pid < 0) return s;
     const Clock::time_point deadline = begin + std::chrono::seconds(30);
     while (Clock::now() < deadline) {
+        // Read before the display is asked: the pixel came between the last
+        // question and this one, and the reading falls in that same interval.
+        // Read after the answer instead, it took in what the program does
+        // once it has painted (the window's large icons follow its first
+        // paint) while the question and answer travelled.
+        const double cpuSeconds = CpuSeconds(pid);
+        const double peakKiB = PeakKiB(pid);
         if (WindowPainted()) {
             s.wallSeconds = std::chrono::duration<double>(Clock::now() - begin).count();
-            s.cpuSeconds = CpuSeconds(pid);
-            s.peakKiB = PeakKiB(pid);
+            s.cpuSeconds = cpuSeconds;
+            s.peakKiB = peakKiB;
             s.ok = true;
             break;
         }
