@@ -1,6 +1,7 @@
 #include "batch/cell_text.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 
 #include "calc/text_rules.h"
@@ -48,6 +49,30 @@ void SkipBlanks(std::string_view s, size_t* pos)
     while (*pos < s.size() && s[*pos] == ' ') ++*pos;
 }
 
+bool IsCalendarDate(int year, int month, int day)
+{
+    return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
+}
+
+// "2011-03-12" (or with slashes) as most cells write it, in one look;
+// false for anything else, which the general reading takes in its turn.
+bool ParsePlainIsoDate(std::string_view t, DateFields* date)
+{
+    if (t.size() != 10 || (t[4] != '-' && t[4] != '/') || t[7] != t[4]) return false;
+    int digits[8];
+    constexpr size_t kAt[8] = {0, 1, 2, 3, 5, 6, 8, 9};
+    for (size_t i = 0; i < 8; ++i) {
+        if (!IsDigit(t[kAt[i]])) return false;
+        digits[i] = t[kAt[i]] - '0';
+    }
+    const int year = ((digits[0] * 10 + digits[1]) * 10 + digits[2]) * 10 + digits[3];
+    const int month = digits[4] * 10 + digits[5];
+    const int day = digits[6] * 10 + digits[7];
+    if (!IsCalendarDate(year, month, day)) return false;
+    *date = {year, month, day, 0, 0, 0};
+    return true;
+}
+
 int64_t Key(int year, int month, int day) { return (int64_t{year} * 16 + month) * 32 + day; }
 
 // "2011-03-12" or "2011/3/12", with an optional time of day.
@@ -77,7 +102,7 @@ bool ParseNumericDate(std::string_view text, DateFields* date)
         }
         if (pos != text.size() || hour > 23 || minute > 59 || second > 59) return false;
     }
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
+    if (!IsCalendarDate(year, month, day)) return false;
     *date = {year, month, day, hour, minute, second};
     return true;
 }
@@ -187,7 +212,7 @@ bool ParseYearMarkDate(std::string_view s, DateFields* date)
     size_t pos = 0;
     int year = 0, month = 0, day = 0;
     if (!ReadDigits(s, &pos, 4, 4, &year) || !ReadMonthDay(s, pos, &month, &day)) return false;
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
+    if (!IsCalendarDate(year, month, day)) return false;
     *date = {year, month, day, 0, 0, 0};
     return true;
 }
@@ -196,6 +221,7 @@ bool ParseYearMarkDate(std::string_view s, DateFields* date)
 
 bool ParseDate(std::string_view text, DateFields* date, CellRefusal* why)
 {
+    if (ParsePlainIsoDate(text, date)) return true;
     // Most cells are plain ASCII: no copy for them.
     std::string halfWidth;
     if (!IsAscii(text)) {
@@ -239,6 +265,38 @@ bool Ungroup(std::string_view text, std::string* plain)
     return true;
 }
 
+// "-12.5" or "340" as most cells write them: a sign, digits and a point
+// between digits, at most 15 digits. The digits as an integer and the power
+// of ten are then exact doubles, and the one division rounds correctly, as
+// the general reading does. False for anything else, which it takes.
+bool ParsePlainDecimal(std::string_view text, double* value)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = !text.empty() && text[0] == '-';
+    size_t i = negative ? 1 : 0;
+    uint64_t digits = 0;
+    int count = 0;
+    int decimals = -1;  // none before the point is seen
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (IsDigit(c)) {
+            digits = digits * 10 + static_cast<uint64_t>(c - '0');
+            ++count;
+            decimals += decimals >= 0 ? 1 : 0;
+        } else if (c == '.' && decimals < 0 && count > 0) {
+            decimals = 0;
+        } else {
+            return false;
+        }
+        if (count > 15) return false;
+    }
+    if (count == 0 || decimals == 0) return false;
+    const double v = static_cast<double>(digits) / kPowers[decimals < 0 ? 0 : decimals];
+    *value = negative ? -v : v;
+    return true;
+}
+
 NumberText ParsePlainNumber(std::string_view text, double* value)
 {
     if (!text.empty() && text.front() == '+') {
@@ -269,6 +327,7 @@ NumberText ParsePlainNumber(std::string_view text, double* value)
 
 NumberText ParseNumber(std::string_view text, double* value, CellRefusal* why)
 {
+    if (ParsePlainDecimal(text, value)) return NumberText::Ok;
     std::string halfWidth, plain;
     if (!IsAscii(text)) {
         halfWidth = tovela::HalfWidthNumberText(text);
