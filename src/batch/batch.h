@@ -125,6 +125,13 @@ struct RowCells {
     std::string censored;  // the censored cell: the inputs --nd-as substituted
     bool disagrees = false;  // ratio_flag or total_check says a check disagrees
 
+    // Every cell empty, in one copy rather than cell by cell: every row
+    // starts so.
+    void ClearCells()
+    {
+        static constexpr decltype(cells) kEmpty{};
+        cells = kEmpty;
+    }
     Cell& operator[](OutputColumn c) { return cells[static_cast<size_t>(c)]; }
     const Cell& operator[](OutputColumn c) const { return cells[static_cast<size_t>(c)]; }
 };
@@ -168,9 +175,10 @@ public:
     void AppendRowCells(std::string* out, const RowCells& cells, char delimiter) const;
     // A whole output line: the input cells under the header's columns, the
     // added cells, then any cells beyond the header's count, so that nothing
-    // is lost and every column stays in place.
-    void AppendLine(std::string* out, const std::vector<std::string_view>& fields, const RowCells& cells,
-                    char delimiter) const;
+    // is lost and every column stays in place. `text`: the bytes the fields
+    // were cut from at each delimiter (TableRecord::text), or empty.
+    void AppendLine(std::string* out, const std::vector<std::string_view>& fields, std::string_view text,
+                    const RowCells& cells, char delimiter) const;
 
 private:
     void AppendCell(std::string* out, const RowCells& cells, OutputColumn c, CellKind kind) const;

@@ -59,7 +59,7 @@ void BatchRun::WriteRow()
         else error = std::move(reason);
     }
     if (error) m_table.ErrorRow(*error, &m_cells);
-    m_table.AppendLine(&m_out, m_record.fields, m_cells, m_delimiter);
+    m_table.AppendLine(&m_out, m_record.fields, m_record.text, m_cells, m_delimiter);
 
     ++m_summary.rows;
     if (error) {

@@ -59,15 +59,13 @@ bool IsCalendarDate(int year, int month, int day)
 bool ParsePlainIsoDate(std::string_view t, DateFields* date)
 {
     if (t.size() != 10 || (t[4] != '-' && t[4] != '/') || t[7] != t[4]) return false;
-    int digits[8];
-    constexpr size_t kAt[8] = {0, 1, 2, 3, 5, 6, 8, 9};
-    for (size_t i = 0; i < 8; ++i) {
-        if (!IsDigit(t[kAt[i]])) return false;
-        digits[i] = t[kAt[i]] - '0';
-    }
-    const int year = ((digits[0] * 10 + digits[1]) * 10 + digits[2]) * 10 + digits[3];
-    const int month = digits[4] * 10 + digits[5];
-    const int day = digits[6] * 10 + digits[7];
+    const auto digit = [&t](size_t i) { return static_cast<unsigned>(t[i]) - unsigned{'0'}; };
+    const unsigned y0 = digit(0), y1 = digit(1), y2 = digit(2), y3 = digit(3);
+    const unsigned m0 = digit(5), m1 = digit(6), d0 = digit(8), d1 = digit(9);
+    if (y0 > 9 || y1 > 9 || y2 > 9 || y3 > 9 || m0 > 9 || m1 > 9 || d0 > 9 || d1 > 9) return false;
+    const auto year = static_cast<int>(y0 * 1000 + y1 * 100 + y2 * 10 + y3);
+    const auto month = static_cast<int>(m0 * 10 + m1);
+    const auto day = static_cast<int>(d0 * 10 + d1);
     if (!IsCalendarDate(year, month, day)) return false;
     *date = {year, month, day, 0, 0, 0};
     return true;

@@ -24,6 +24,13 @@ int64_t CountLineBreaks(std::string_view piece)
     return n;
 }
 
+// The bytes that put a field in quotes, besides the delimiter.
+constexpr auto kQuoted = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {',', '\t', '"', '\n', '\r'}) t[c] = true;
+    return t;
+}();
+
 } // namespace
 
 char DetectDelimiter(std::string_view text)
@@ -215,6 +222,7 @@ CsvReader::Parse CsvReader::TryParse(CsvRecord* record)
     const size_t end = m_end - m_begin;
     const std::array<bool, 256>& stops = m_endsField;
     const auto endsField = [&stops](char c) { return stops[static_cast<unsigned char>(c)]; };
+    if (p.pos == 0 && p.phase == Phase::FieldStart && ReadPlainRecord(text, end)) return Finish(record);
     for (;;) {
         switch (p.phase) {
         case Phase::FieldStart:
@@ -264,6 +272,29 @@ CsvReader::Parse CsvReader::TryParse(CsvRecord* record)
     }
 }
 
+bool CsvReader::ReadPlainRecord(const char* text, size_t end)
+{
+    // What the field-by-field reading below would find, in a few memchr
+    // calls rather than a look at every byte.
+    if (m_delimiter == '"' || m_delimiter == '\r' || m_delimiter == '\n') return false;
+    const auto* lineEnd = static_cast<const char*>(std::memchr(text, '\n', end));
+    if (!lineEnd) return false;
+    const auto length = static_cast<size_t>(lineEnd - text);
+    if (std::memchr(text, '"', length) || std::memchr(text, '\r', length)) return false;
+    for (size_t start = 0;;) {
+        const auto* stop = static_cast<const char*>(std::memchr(text + start, m_delimiter, length - start));
+        const size_t fieldEnd = stop ? static_cast<size_t>(stop - text) : length;
+        m_spans.push_back({start, fieldEnd - start, false});
+        if (!stop) break;
+        start = fieldEnd + 1;
+    }
+    Pending& p = m_pending;
+    p.pos = length + 1;
+    ++p.line;
+    p.plain = true;
+    return true;
+}
+
 CsvReader::Parse CsvReader::Finish(CsvRecord* record)
 {
     Pending& p = m_pending;
@@ -275,6 +306,7 @@ CsvReader::Parse CsvReader::Finish(CsvRecord* record)
     }
     record->line = p.startLine;
     record->error = p.error;
+    record->text = p.plain ? std::string_view(text, p.pos - 1) : std::string_view();
     m_begin += p.pos;
     m_line = p.line;
     p.active = false;
@@ -284,11 +316,6 @@ CsvReader::Parse CsvReader::Finish(CsvRecord* record)
 void AppendCsvField(std::string* out, std::string_view field, char delimiter)
 {
     // One look-up per byte: every cell of every row passes here.
-    static constexpr auto kQuoted = [] {
-        std::array<bool, 256> t{};
-        for (unsigned char c : {',', '\t', '"', '\n', '\r'}) t[c] = true;
-        return t;
-    }();
     bool quote = false;
     if (kQuoted[static_cast<unsigned char>(delimiter)]) {
         for (char c : field) quote = quote || kQuoted[static_cast<unsigned char>(c)];
@@ -305,6 +332,28 @@ void AppendCsvField(std::string* out, std::string_view field, char delimiter)
         out->push_back(c);
     }
     out->push_back('"');
+}
+
+void AppendCsvRecordText(std::string* out, std::string_view text, char delimiter)
+{
+    // The text holds no quote and no line break, so of the bytes that ask
+    // for quotes only a separator that is not the delimiter can be there.
+    bool quote = false;
+    for (const char c : {',', '\t'}) {
+        if (c != delimiter && std::memchr(text.data(), c, text.size())) quote = true;
+    }
+    static_assert(kQuoted[','] && kQuoted['\t'] && kQuoted['"'] && kQuoted['\n'] && kQuoted['\r']);
+    if (!quote) {
+        out->append(text);
+        return;
+    }
+    for (size_t start = 0;;) {
+        const size_t stop = std::min(text.find(delimiter, start), text.size());
+        AppendCsvField(out, text.substr(start, stop - start), delimiter);
+        if (stop == text.size()) break;
+        out->push_back(delimiter);
+        start = stop + 1;
+    }
 }
 
 } // namespace tovela::batch

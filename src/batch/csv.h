@@ -34,6 +34,9 @@ struct CsvRecord {
     std::vector<std::string_view> fields;  // valid until the next record is read
     int64_t line = 0;                      // line where the record starts, from 1
     CsvError error = CsvError::None;       // the fields still hold every byte
+    // The record's bytes when they hold no quote and no CR: the fields are
+    // then these bytes cut at each delimiter. Empty for any other record.
+    std::string_view text;
 };
 
 // Reads records from text in memory or from a stream, holding only the
@@ -81,8 +84,12 @@ private:
         int64_t fieldLine = 0;     // the line of the field's first byte
         int64_t startLine = 0;
         CsvError error = CsvError::None;
+        bool plain = false;  // read by ReadPlainRecord
     };
     Parse TryParse(CsvRecord* record);
+    // A record without quotes and CRs, whole in the buffer, as most are: its
+    // line end found and its fields cut at once. False for anything else.
+    bool ReadPlainRecord(const char* text, size_t end);
     // Skips empty lines and starts m_pending on the next record: Done, or
     // what TryParse returns when there is none yet.
     Parse StartRecord();
@@ -118,6 +125,11 @@ private:
 // Appends `field`, quoted when it holds a comma, a tab, a quote or a line
 // break, so that either separator can be told from the first record.
 void AppendCsvField(std::string* out, std::string_view field, char delimiter);
+
+// Appends the cells of a record read as `text` (CsvRecord::text: the cells
+// are `text` cut at each delimiter), as AppendCsvCells would: the bytes
+// themselves unless a cell needs quotes.
+void AppendCsvRecordText(std::string* out, std::string_view text, char delimiter);
 
 // Appends `cells` (anything that gives string_views) joined by `delimiter`,
 // each quoted where needed; no line end.

@@ -239,7 +239,7 @@ bool BatchTable::CheckUncertainty(const RowInputs& in, BatchMessage* error)
 void BatchTable::ComputeRow(const RowInputs& in, DecayCache* cache, RowCells* cells) const
 {
     RowCells& out = *cells;
-    for (auto& c : out.cells) c = {};
+    out.ClearCells();
     out.date.clear();
     out.error.clear();
     out.censored.clear();
@@ -327,7 +327,7 @@ void BatchTable::FillLimitDate(const DecayResult& r, double tm, double dRelease,
 
 void BatchTable::ErrorRow(const BatchMessage& error, RowCells* cells) const
 {
-    for (auto& c : cells->cells) c = {};
+    cells->ClearCells();
     cells->date.clear();
     cells->censored.clear();
     cells->disagrees = false;

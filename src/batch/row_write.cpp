@@ -70,39 +70,40 @@ void BatchTable::AppendRowCells(std::string* out, const RowCells& cells, char de
         out->append(row, static_cast<size_t>(p - row));
         p = row;
     };
+    // Room for every number cell: only texts and bounds spill before.
+    static_assert(static_cast<size_t>(OutputColumn::Count) * (1 + kFixedTextMax) <= sizeof row);
+    const bool window = m_opt.precision == Precision::Window;
     for (size_t i = 0; i < m_added.size(); ++i) {
         const OutputColumn c = m_added[i];
         const CellKind kind = m_addedKinds[i];
-        if (p + 1 + kFixedTextMax > row + sizeof row) spill();
-        *p++ = delimiter;
-        if (c == OutputColumn::Error || c == OutputColumn::Censored) {
-            // Only messages and header names can hold a separator or a quote.
-            spill();
-            AppendCsvField(out, c == OutputColumn::Error ? cells.error : cells.censored, delimiter);
-            continue;
-        }
         const RowCells::Cell& cell = cells[c];
-        if (!cell.filled) continue;
-        if (kind != CellKind::Text && cell.bound == Bound::Exact && m_opt.precision == Precision::Window) {
+        *p++ = delimiter;
+        if (kind != CellKind::Text && window && cell.filled && cell.bound == Bound::Exact) {
             if (char* end = WriteFixed(p, cell.value, kind == CellKind::Days ? 2 : 4)) {
                 p = end;
                 continue;
             }
         }
         spill();
-        AppendCell(out, cells, c, kind);
+        if (c == OutputColumn::Error || c == OutputColumn::Censored) {
+            // Only messages and header names can hold a separator or a quote.
+            AppendCsvField(out, c == OutputColumn::Error ? cells.error : cells.censored, delimiter);
+        } else {
+            AppendCell(out, cells, c, kind);
+        }
     }
     spill();
 }
 
-void BatchTable::AppendLine(std::string* out, const std::vector<std::string_view>& fields, const RowCells& cells,
-                            char delimiter) const
+void BatchTable::AppendLine(std::string* out, const std::vector<std::string_view>& fields, std::string_view text,
+                            const RowCells& cells, char delimiter) const
 {
     // The header's columns (a short row's missing cells empty), the added
     // cells, then the cells beyond the header, so every column stays in place.
     const std::span<const std::string_view> all(fields);
     const size_t inHeader = std::min(fields.size(), m_columnCount);
-    AppendCsvCells(out, all.first(inHeader), delimiter);
+    if (!text.empty() && fields.size() <= m_columnCount) AppendCsvRecordText(out, text, delimiter);
+    else AppendCsvCells(out, all.first(inHeader), delimiter);
     if (inHeader < m_columnCount) out->append(m_columnCount - std::max<size_t>(inHeader, 1), delimiter);
     AppendRowCells(out, cells, delimiter);
     if (fields.size() > m_columnCount) {

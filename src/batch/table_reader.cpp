@@ -128,6 +128,9 @@ bool TableReader::Next(TableRecord* record)
 bool TableReader::Decode(const CsvRecord& in, TableRecord* out, BatchMessage* why)
 {
     out->fields.assign(in.fields.begin(), in.fields.end());
+    out->text = in.text;
+    // Most records are plain ASCII: one look at their bytes.
+    if (!in.text.empty() && IsAscii(in.text)) return true;
     if (m_encoding == InputEncoding::Utf8) {
         for (std::string_view f : out->fields) {
             if (!IsAscii(f) && !tovela::sys::IsValidUtf8(f)) {
@@ -150,6 +153,7 @@ bool TableReader::Decode(const CsvRecord& in, TableRecord* out, BatchMessage* wh
             return false;
         }
         out->fields[i] = m_converted[i];
+        out->text = {};
     }
     return true;
 }

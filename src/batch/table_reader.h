@@ -21,6 +21,9 @@ struct TableRecord {
     // encoding, or that holds UTF-8 text in a table guessed to be Shift-JIS,
     // keeps every cell byte for byte as it came.
     std::vector<std::string_view> fields;
+    // The bytes the cells were cut from at each delimiter, when they are the
+    // cells as they came (CsvRecord::text); empty otherwise.
+    std::string_view text;
     int64_t line = 0;                 // where the record starts, from 1
     CsvError quote = CsvError::None;  // a quote error, also told in `error`
     bool badBytes = false;            // an encoding error, told in `error`
