@@ -113,7 +113,7 @@ enum class Bound : uint8_t {
 // are constants, the limit date and the error message are held here.
 struct RowCells {
     struct Cell {
-        bool filled = false;
+        bool filled = false;    // else the other members mean nothing
         double value = 0;       // Days and Number cells
         std::string_view text;  // a constant word for Text cells
         Bound bound = Bound::Exact;
@@ -125,12 +125,11 @@ struct RowCells {
     std::string censored;  // the censored cell: the inputs --nd-as substituted
     bool disagrees = false;  // ratio_flag or total_check says a check disagrees
 
-    // Every cell empty, in one copy rather than cell by cell: every row
-    // starts so.
+    // Every cell empty. Only `filled` is reset: a cell that is not filled
+    // says nothing, and whoever fills one writes the whole cell.
     void ClearCells()
     {
-        static constexpr decltype(cells) kEmpty{};
-        cells = kEmpty;
+        for (Cell& c : cells) c.filled = false;
     }
     Cell& operator[](OutputColumn c) { return cells[static_cast<size_t>(c)]; }
     const Cell& operator[](OutputColumn c) const { return cells[static_cast<size_t>(c)]; }
