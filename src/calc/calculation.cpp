@@ -57,8 +57,10 @@ bool ScaledRounded(double v, uint64_t* scaled)
     // the exact path below.
     if (magnitude < 1e11) {
         const double x = magnitude * (Decimals == 2 ? 100.0 : 10000.0);
-        auto q = static_cast<uint64_t>(x);
-        const double fraction = x - static_cast<double>(q);  // exact below 2^52
+        // Through int64_t: x < 1e15 converts in one instruction each way.
+        const auto whole = static_cast<int64_t>(x);
+        const double fraction = x - static_cast<double>(whole);  // exact below 2^52
+        auto q = static_cast<uint64_t>(whole);
         if (std::fabs(fraction - 0.5) > x * 0x1p-51) {
             q += static_cast<uint64_t>(fraction > 0.5);
             *scaled = q;
@@ -103,7 +105,7 @@ constexpr char kDigitPairs[] =
 // Eight decimal digits of v < 10^8 as text, the first in the lowest byte:
 // four digits a lane, then two, then one, by multiplications that stand in
 // for the divisions (exact for these ranges).
-uint64_t EightDigits(uint64_t v)
+[[gnu::always_inline]] inline uint64_t EightDigits(uint64_t v)
 {
     const uint64_t high = v / 10000, low = v % 10000;
     uint64_t x = high | (low << 32);
