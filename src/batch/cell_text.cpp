@@ -271,27 +271,21 @@ bool ParsePlainDecimal(std::string_view text, double* value)
 {
     static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                          1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const bool negative = !text.empty() && text[0] == '-';
-    size_t i = negative ? 1 : 0;
+    const size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
+    const size_t n = text.size();
+    if (n == sign || n - sign > 16) return false;  // 15 digits and a point at most
     uint64_t digits = 0;
-    int count = 0;
-    int decimals = -1;  // none before the point is seen
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (IsDigit(c)) {
-            digits = digits * 10 + static_cast<uint64_t>(c - '0');
-            ++count;
-            decimals += decimals >= 0 ? 1 : 0;
-        } else if (c == '.' && decimals < 0 && count > 0) {
-            decimals = 0;
-        } else {
-            return false;
-        }
-        if (count > 15) return false;
+    size_t point = n;  // none
+    for (size_t i = sign; i < n; ++i) {
+        const auto d = static_cast<unsigned>(text[i]) - unsigned{'0'};
+        if (d <= 9) digits = digits * 10 + d;
+        else if (text[i] == '.' && point == n) point = i;
+        else return false;
     }
-    if (count == 0 || decimals == 0) return false;
-    const double v = static_cast<double>(digits) / kPowers[decimals < 0 ? 0 : decimals];
-    *value = negative ? -v : v;
+    // A digit on each side of the point, and 15 digits at most.
+    if (point == n ? n - sign > 15 : point == sign || point == n - 1) return false;
+    const double v = static_cast<double>(digits) / kPowers[point == n ? 0 : n - 1 - point];
+    *value = sign ? -v : v;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "batch/censored.h"
 
+#include <array>
 #include <string>
 
 #include "batch/units.h"
@@ -18,9 +19,14 @@ constexpr std::string_view kNotDetectedWords[] = {
 // unit starts with.
 bool IsPlainNumberText(std::string_view s)
 {
+    static constexpr auto kNumberByte = [] {
+        std::array<bool, 256> t{};
+        for (unsigned char c : std::string_view("0123456789.-+eE")) t[c] = true;
+        return t;
+    }();
     if (s.empty()) return false;
     for (char c : s) {
-        if (!tovela::IsDigit(c) && c != '.' && c != '-' && c != '+' && c != 'e' && c != 'E') return false;
+        if (!kNumberByte[static_cast<unsigned char>(c)]) return false;
     }
     return true;
 }
