@@ -222,7 +222,7 @@ CsvReader::Parse CsvReader::TryParse(CsvRecord* record)
     const size_t end = m_end - m_begin;
     const std::array<bool, 256>& stops = m_endsField;
     const auto endsField = [&stops](char c) { return stops[static_cast<unsigned char>(c)]; };
-    if (p.pos == 0 && p.phase == Phase::FieldStart && ReadPlainRecord(text, end)) return Finish(record);
+    if (p.pos == 0 && p.phase == Phase::FieldStart && ReadPlainRecord(text, end, record)) return Finish(record);
     for (;;) {
         switch (p.phase) {
         case Phase::FieldStart:
@@ -272,7 +272,7 @@ CsvReader::Parse CsvReader::TryParse(CsvRecord* record)
     }
 }
 
-bool CsvReader::ReadPlainRecord(const char* text, size_t end)
+bool CsvReader::ReadPlainRecord(const char* text, size_t end, CsvRecord* record)
 {
     // What the field-by-field reading below would find, in a few memchr
     // calls rather than a look at every byte.
@@ -281,12 +281,12 @@ bool CsvReader::ReadPlainRecord(const char* text, size_t end)
     if (!lineEnd) return false;
     const auto length = static_cast<size_t>(lineEnd - text);
     if (std::memchr(text, '"', length) || std::memchr(text, '\r', length)) return false;
-    for (size_t start = 0;;) {
-        const auto* stop = static_cast<const char*>(std::memchr(text + start, m_delimiter, length - start));
-        const size_t fieldEnd = stop ? static_cast<size_t>(stop - text) : length;
-        m_spans.push_back({start, fieldEnd - start, false});
+    record->fields.clear();
+    for (const char* start = text;;) {
+        const auto* stop = static_cast<const char*>(std::memchr(start, m_delimiter, static_cast<size_t>(lineEnd - start)));
+        record->fields.emplace_back(start, static_cast<size_t>((stop ? stop : lineEnd) - start));
         if (!stop) break;
-        start = fieldEnd + 1;
+        start = stop + 1;
     }
     Pending& p = m_pending;
     p.pos = length + 1;
@@ -299,10 +299,12 @@ CsvReader::Parse CsvReader::Finish(CsvRecord* record)
 {
     Pending& p = m_pending;
     const char* text = m_text.data() + m_begin;
-    record->fields.clear();
-    record->fields.reserve(m_spans.size());
-    for (const Span& span : m_spans) {
-        record->fields.emplace_back((span.unquoted ? m_unquoted.data() : text) + span.offset, span.length);
+    if (!p.plain) {
+        record->fields.clear();
+        record->fields.reserve(m_spans.size());
+        for (const Span& span : m_spans) {
+            record->fields.emplace_back((span.unquoted ? m_unquoted.data() : text) + span.offset, span.length);
+        }
     }
     record->line = p.startLine;
     record->error = p.error;

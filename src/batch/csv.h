@@ -89,7 +89,8 @@ private:
     Parse TryParse(CsvRecord* record);
     // A record without quotes and CRs, whole in the buffer, as most are: its
     // line end found and its fields cut at once. False for anything else.
-    bool ReadPlainRecord(const char* text, size_t end);
+    // The fields go straight into `record`.
+    bool ReadPlainRecord(const char* text, size_t end, CsvRecord* record);
     // Skips empty lines and starts m_pending on the next record: Done, or
     // what TryParse returns when there is none yet.
     Parse StartRecord();

@@ -11,6 +11,11 @@ namespace {
 // spreadsheet's copy of an empty-looking row may hold it).
 bool IsBlank(const std::vector<std::string_view>& fields)
 {
+    // Mostly the first byte decides: no blank, no full-width space starts there.
+    if (!fields.empty() && !fields[0].empty()) {
+        const char c = fields[0][0];
+        if (c != ' ' && c != '\t' && c != '\xE3') return false;
+    }
     for (std::string_view f : fields) {
         f = tovela::Trim(f);
         while (f.substr(0, 3) == "\u3000") f = tovela::Trim(f.substr(3));
@@ -111,7 +116,7 @@ bool TableReader::Next(TableRecord* record)
     BatchMessage why;
     do {
         if (!m_csv.Next(&m_record)) return false;
-        decoded = Decode(m_record, record, &why);
+        decoded = Decode(&m_record, record, &why);
     } while (IsBlank(record->fields));
     record->line = m_record.line;
     record->quote = m_record.error;
@@ -125,12 +130,17 @@ bool TableReader::Next(TableRecord* record)
 
 // The record's cells as UTF-8. A record whose bytes do not fit the table's
 // encoding keeps every cell as it came, so that nothing is lost or replaced.
-bool TableReader::Decode(const CsvRecord& in, TableRecord* out, BatchMessage* why)
+bool TableReader::Decode(CsvRecord* record, TableRecord* out, BatchMessage* why)
 {
-    out->fields.assign(in.fields.begin(), in.fields.end());
+    const CsvRecord& in = *record;
     out->text = in.text;
-    // Most records are plain ASCII: one look at their bytes.
-    if (!in.text.empty() && IsAscii(in.text)) return true;
+    // Most records are plain ASCII: one look at their bytes, and the cells
+    // change hands.
+    if (!in.text.empty() && IsAscii(in.text)) {
+        out->fields.swap(record->fields);
+        return true;
+    }
+    out->fields.assign(in.fields.begin(), in.fields.end());
     if (m_encoding == InputEncoding::Utf8) {
         for (std::string_view f : out->fields) {
             if (!IsAscii(f) && !tovela::sys::IsValidUtf8(f)) {

@@ -57,7 +57,8 @@ public:
 private:
     // False with the verdict in `why` when the record's bytes do not fit the
     // table's encoding.
-    bool Decode(const CsvRecord& record, TableRecord* out, BatchMessage* why);
+    // The fields of a record kept as they came are moved, not copied.
+    bool Decode(CsvRecord* record, TableRecord* out, BatchMessage* why);
 
     CsvReader m_csv;
     std::optional<InputEncoding> m_chosen;
