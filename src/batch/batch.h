@@ -129,6 +129,7 @@ struct RowCells {
     // says nothing, and whoever fills one writes the whole cell.
     void ClearCells()
     {
+#pragma GCC unroll 32
         for (Cell& c : cells) c.filled = false;
     }
     Cell& operator[](OutputColumn c) { return cells[static_cast<size_t>(c)]; }
@@ -216,6 +217,9 @@ private:
     size_t m_columnCount = 0;
     std::vector<OutputColumn> m_added;
     std::vector<CellKind> m_addedKinds;
+    // By added column: the decimals its exact numbers take under the
+    // window's precision (2 or 4), else 0.
+    std::vector<int> m_addedDecimals;
     std::string m_unit;
     bool m_totalChecked = false;  // a total beside both nuclides
 };

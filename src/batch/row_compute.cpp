@@ -115,7 +115,13 @@ void BatchTable::ChooseAddedColumns(bool nuclides)
         if (on) m_added.push_back(c);
     }
     m_addedKinds.clear();
-    for (OutputColumn c : m_added) m_addedKinds.push_back(KindOf(c));
+    m_addedDecimals.clear();
+    for (OutputColumn c : m_added) {
+        const CellKind kind = KindOf(c);
+        m_addedKinds.push_back(kind);
+        const bool fixed = kind != CellKind::Text && m_opt.precision == Precision::Window;
+        m_addedDecimals.push_back(fixed ? (kind == CellKind::Days ? 2 : 4) : 0);
+    }
 }
 
 std::string BatchTable::AddedName(OutputColumn c, Language l) const

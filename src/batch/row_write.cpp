@@ -72,14 +72,13 @@ void BatchTable::AppendRowCells(std::string* out, const RowCells& cells, char de
     };
     // Room for every number cell: only texts and bounds spill before.
     static_assert(static_cast<size_t>(OutputColumn::Count) * (1 + kFixedTextMax) <= sizeof row);
-    const bool window = m_opt.precision == Precision::Window;
     for (size_t i = 0; i < m_added.size(); ++i) {
         const OutputColumn c = m_added[i];
-        const CellKind kind = m_addedKinds[i];
         const RowCells::Cell& cell = cells[c];
+        const int decimals = m_addedDecimals[i];
         *p++ = delimiter;
-        if (kind != CellKind::Text && window && cell.filled && cell.bound == Bound::Exact) {
-            if (char* end = WriteFixed(p, cell.value, kind == CellKind::Days ? 2 : 4)) {
+        if (decimals != 0 && cell.filled && cell.bound == Bound::Exact) {
+            if (char* end = WriteFixed(p, cell.value, decimals)) {
                 p = end;
                 continue;
             }
@@ -89,7 +88,7 @@ void BatchTable::AppendRowCells(std::string* out, const RowCells& cells, char de
             // Only messages and header names can hold a separator or a quote.
             AppendCsvField(out, c == OutputColumn::Error ? cells.error : cells.censored, delimiter);
         } else {
-            AppendCell(out, cells, c, kind);
+            AppendCell(out, cells, c, m_addedKinds[i]);
         }
     }
     spill();
