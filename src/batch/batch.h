@@ -205,7 +205,8 @@ private:
     // below_limit_date of a computed row.
     void FillLimitDate(const DecayResult& r, double tm, double dRelease, RowCells* cells) const;
     void FillRatioCheck(const RowInputs& in, const DecayResult& r, double uRatio, RowCells* cells) const;
-    // ReadRow's steps, in the order a row's errors are told.
+    // ReadRow's steps, in the order a row's errors are told. A column the
+    // table lacks is not looked at: most tables lack most of them.
     bool ReadDates(const std::vector<std::string_view>& fields, RowInputs* in, BatchMessage* error) const;
     bool ReadRatio(const std::vector<std::string_view>& fields, RowInputs* in, BatchMessage* error) const;
     bool ReadMeasurement(const std::vector<std::string_view>& fields, RowInputs* in, BatchMessage* error) const;

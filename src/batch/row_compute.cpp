@@ -189,13 +189,13 @@ bool BatchTable::ReadDates(const std::vector<std::string_view>& fields, RowInput
         *error = {name + " is empty", name + " が空です"};
         return false;
     }
-    if (!ReadDateCell(fields, InputColumn::ReleaseDate, &release, error)) return false;
+    if (Has(InputColumn::ReleaseDate) && !ReadDateCell(fields, InputColumn::ReleaseDate, &release, error)) return false;
     if (!release) release = m_opt.release;
     if (!release) {
         *error = NoReleaseDateMessage();
         return false;
     }
-    if (!ReadDateCell(fields, InputColumn::CalcDate, &calc, error)) return false;
+    if (Has(InputColumn::CalcDate) && !ReadDateCell(fields, InputColumn::CalcDate, &calc, error)) return false;
     in->measure = *measure;
     in->release = *release;
     in->calc = calc.value_or(m_opt.calcDate);
@@ -205,8 +205,8 @@ bool BatchTable::ReadDates(const std::vector<std::string_view>& fields, RowInput
 bool BatchTable::ReadRatio(const std::vector<std::string_view>& fields, RowInputs* in, BatchMessage* error) const
 {
     std::optional<double> r137, r134;
-    if (!ReadNumberCell(fields, InputColumn::Ratio137, &r137, error)) return false;
-    if (!ReadNumberCell(fields, InputColumn::Ratio134, &r134, error)) return false;
+    if (Has(InputColumn::Ratio137) && !ReadNumberCell(fields, InputColumn::Ratio137, &r137, error)) return false;
+    if (Has(InputColumn::Ratio134) && !ReadNumberCell(fields, InputColumn::Ratio134, &r134, error)) return false;
     if (r137.has_value() != r134.has_value()) {
         *error = {"only one part of the release ratio is given: fill both ratio137 and ratio134",
                   "放出比率が片方しかありません: ratio137 と ratio134 の両方を書いてください"};
