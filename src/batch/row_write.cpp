@@ -72,10 +72,13 @@ void BatchTable::AppendRowCells(std::string* out, const RowCells& cells, char de
     };
     // Room for every number cell: only texts and bounds spill before.
     static_assert(static_cast<size_t>(OutputColumn::Count) * (1 + kFixedTextMax) <= sizeof row);
-    for (size_t i = 0; i < m_added.size(); ++i) {
-        const OutputColumn c = m_added[i];
+    const size_t count = m_added.size();  // once: the writes below may alias it for the compiler
+    const OutputColumn* added = m_added.data();
+    const int* fixed = m_addedDecimals.data();
+    for (size_t i = 0; i < count; ++i) {
+        const OutputColumn c = added[i];
         const RowCells::Cell& cell = cells[c];
-        const int decimals = m_addedDecimals[i];
+        const int decimals = fixed[i];
         *p++ = delimiter;
         if (decimals != 0 && cell.filled && cell.bound == Bound::Exact) {
             if (char* end = WriteFixed(p, cell.value, decimals)) {
