@@ -99,6 +99,7 @@ bool CsvReader::Fill(size_t atLeast)
         }
     }
     m_text = std::string_view(m_buffer.data(), m_end);
+    m_quoteAt = m_crAt = kUnknown;  // the bytes moved and more came
     return got > 0;
 }
 
@@ -272,15 +273,31 @@ CsvReader::Parse CsvReader::TryParse(CsvRecord* record)
     }
 }
 
+size_t CsvReader::NextAt(size_t* at, char c)
+{
+    if (*at == kUnknown || *at < m_begin) {
+        const void* hit = std::memchr(m_text.data() + m_begin, c, m_end - m_begin);
+        *at = hit ? static_cast<size_t>(static_cast<const char*>(hit) - m_text.data()) : m_end;
+    }
+    return *at;
+}
+
 bool CsvReader::ReadPlainRecord(const char* text, size_t end, CsvRecord* record)
 {
     // What the field-by-field reading below would find, in a few memchr
-    // calls rather than a look at every byte.
+    // calls rather than a look at every byte. Quotes and CRs are looked for
+    // once for many lines.
     if (m_delimiter == '"' || m_delimiter == '\r' || m_delimiter == '\n') return false;
-    const auto* lineEnd = static_cast<const char*>(std::memchr(text, '\n', end));
-    if (!lineEnd) return false;
-    const auto length = static_cast<size_t>(lineEnd - text);
-    if (std::memchr(text, '"', length) || std::memchr(text, '\r', length)) return false;
+    const auto* lineFeed = static_cast<const char*>(std::memchr(text, '\n', end));
+    if (!lineFeed) return false;
+    const size_t feedAt = m_begin + static_cast<size_t>(lineFeed - text);
+    if (NextAt(&m_quoteAt, '"') < feedAt) return false;
+    const char* lineEnd = lineFeed;
+    if (NextAt(&m_crAt, '\r') < feedAt) {
+        // CR LF ends the line as LF does; a lone CR is a line end of its own.
+        if (m_crAt + 1 != feedAt) return false;
+        --lineEnd;
+    }
     record->fields.clear();
     for (const char* start = text;;) {
         const auto* stop = static_cast<const char*>(std::memchr(start, m_delimiter, static_cast<size_t>(lineEnd - start)));
@@ -289,9 +306,10 @@ bool CsvReader::ReadPlainRecord(const char* text, size_t end, CsvRecord* record)
         start = stop + 1;
     }
     Pending& p = m_pending;
-    p.pos = length + 1;
+    p.pos = static_cast<size_t>(lineFeed - text) + 1;
     ++p.line;
     p.plain = true;
+    p.plainLength = static_cast<size_t>(lineEnd - text);
     return true;
 }
 
@@ -308,7 +326,7 @@ CsvReader::Parse CsvReader::Finish(CsvRecord* record)
     }
     record->line = p.startLine;
     record->error = p.error;
-    record->text = p.plain ? std::string_view(text, p.pos - 1) : std::string_view();
+    record->text = p.plain ? std::string_view(text, p.plainLength) : std::string_view();
     m_begin += p.pos;
     m_line = p.line;
     p.active = false;

@@ -84,7 +84,8 @@ private:
         int64_t fieldLine = 0;     // the line of the field's first byte
         int64_t startLine = 0;
         CsvError error = CsvError::None;
-        bool plain = false;  // read by ReadPlainRecord
+        bool plain = false;       // read by ReadPlainRecord
+        size_t plainLength = 0;   // its bytes, the line end left out
     };
     Parse TryParse(CsvRecord* record);
     // A record without quotes and CRs, whole in the buffer, as most are: its
@@ -121,6 +122,14 @@ private:
     };
     std::vector<Span> m_spans;
     Pending m_pending;
+    // The first quote and the first CR from where they were last looked for
+    // (no later than m_begin), as indices into m_text; m_end when there is
+    // none, kUnknown until looked for. A line before both is plain.
+    static constexpr size_t kUnknown = SIZE_MAX;
+    size_t m_quoteAt = kUnknown;
+    size_t m_crAt = kUnknown;
+    // `*at`, looked for again from m_begin when unknown or passed.
+    size_t NextAt(size_t* at, char c);
 };
 
 // Appends `field`, quoted when it holds a comma, a tab, a quote or a line
