@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 SamplingPlan PlanSampling(double spanDays)
@@ -50,7 +51,6 @@ bool ScaledRounded(double v, uint64_t* scaled)
 {
     static_assert(Decimals == 2 || Decimals == 4);  // digits go in pairs
     const double magnitude = std::fabs(v);
-    if (!(magnitude < 1e14)) return false;
     // Mostly the product in doubles does: it is off from the exact one by at
     // most half its last bit, which changes the rounding only when the exact
     // product lies that close to a half. Such values, and larger ones, take
@@ -67,6 +67,7 @@ bool ScaledRounded(double v, uint64_t* scaled)
             return true;
         }
     }
+    if (!(magnitude < 1e14)) return false;
     const uint64_t bits = std::bit_cast<uint64_t>(v);
     const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
     uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
@@ -145,16 +146,36 @@ void WriteWholeDigits(char* end, uint64_t whole)
 // Everyday values take no data-dependent branch: the sign, the length and
 // the rounding vary from cell to cell, and their mispredictions were most
 // of a table's formatting time.
+// A value of eight digits at most once scaled (below 10^4 with four
+// decimals, 10^6 with two), as most cells are: every digit from one
+// EightDigits, the whole part's leading zeros shifted out (one kept).
+template <int Decimals>
+char* WriteEightDigitFixed(char* p, uint64_t scaled)
+{
+    const uint64_t text = EightDigits(scaled);
+    const unsigned leading = static_cast<unsigned>(std::countr_zero(text ^ 0x3030303030303030ULL)) / 8;
+    const unsigned zeros = std::min(leading, 7U - Decimals);
+    const uint64_t whole = text >> (8 * zeros);
+    std::memcpy(p, &whole, 8);  // the bytes past the whole part are overwritten below
+    p += 8 - Decimals - zeros;
+    *p++ = '.';
+    using Fraction = std::conditional_t<Decimals == 4, uint32_t, uint16_t>;
+    const auto fraction = static_cast<Fraction>(text >> (8 * (8 - Decimals)));
+    std::memcpy(p, &fraction, Decimals);
+    return p + Decimals;
+}
+
 template <int Decimals>
 char* WriteFixedFast(char* p, double value)
 {
     uint64_t scaled = 0;
     if (!ScaledRounded<Decimals>(value, &scaled)) return nullptr;
+    *p = '-';
+    p += std::signbit(value) ? 1 : 0;
+    if (std::endian::native == std::endian::little && scaled < 100000000) return WriteEightDigitFixed<Decimals>(p, scaled);
     constexpr uint64_t kScale = Decimals == 2 ? 100 : 10000;
     const uint64_t whole = scaled / kScale;  // < 10^14
     auto fraction = static_cast<uint32_t>(scaled - whole * kScale);
-    *p = '-';
-    p += std::signbit(value) ? 1 : 0;
     // Digits of the whole part, from its bit width (1233 / 4096 ~ log10 2).
     static constexpr uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
                                            1000000000, 10000000000, 100000000000, 1000000000000,
