@@ -182,6 +182,10 @@ public:
 
 private:
     void AppendCell(std::string* out, const RowCells& cells, OutputColumn c, CellKind kind) const;
+    // The added cells after `lead` and before a line end, when asked, so
+    // that a plain line joins the output in one piece.
+    void AppendRowCells(std::string* out, std::string_view lead, const RowCells& cells, char delimiter,
+                        bool lineEnd) const;
     std::string_view Cell(const std::vector<std::string_view>& fields, InputColumn c) const;
     bool Has(InputColumn c) const { return m_index[static_cast<size_t>(c)] >= 0; }
     bool ReadDateCell(const std::vector<std::string_view>& fields, InputColumn c, std::optional<DateFields>* date,

@@ -354,16 +354,20 @@ void AppendCsvField(std::string* out, std::string_view field, char delimiter)
     out->push_back('"');
 }
 
-void AppendCsvRecordText(std::string* out, std::string_view text, char delimiter)
+bool CsvTextNeedsNoQuotes(std::string_view text, char delimiter)
 {
     // The text holds no quote and no line break, so of the bytes that ask
     // for quotes only a separator that is not the delimiter can be there.
-    bool quote = false;
-    for (const char c : {',', '\t'}) {
-        if (c != delimiter && std::memchr(text.data(), c, text.size())) quote = true;
-    }
     static_assert(kQuoted[','] && kQuoted['\t'] && kQuoted['"'] && kQuoted['\n'] && kQuoted['\r']);
-    if (!quote) {
+    for (const char c : {',', '\t'}) {
+        if (c != delimiter && std::memchr(text.data(), c, text.size())) return false;
+    }
+    return true;
+}
+
+void AppendCsvRecordText(std::string* out, std::string_view text, char delimiter)
+{
+    if (CsvTextNeedsNoQuotes(text, delimiter)) {
         out->append(text);
         return;
     }

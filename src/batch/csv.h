@@ -140,6 +140,8 @@ void AppendCsvField(std::string* out, std::string_view field, char delimiter);
 // are `text` cut at each delimiter), as AppendCsvCells would: the bytes
 // themselves unless a cell needs quotes.
 void AppendCsvRecordText(std::string* out, std::string_view text, char delimiter);
+// Whether a record read as `text` writes back as these very bytes.
+bool CsvTextNeedsNoQuotes(std::string_view text, char delimiter);
 
 // Appends `cells` (anything that gives string_views) joined by `delimiter`,
 // each quoted where needed; no line end.

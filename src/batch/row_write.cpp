@@ -3,6 +3,7 @@
 #include "batch/batch.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 
 #include "calc/calculation.h"
@@ -62,16 +63,30 @@ void BatchTable::AppendHeaderCells(std::string* out, char delimiter) const
 
 void BatchTable::AppendRowCells(std::string* out, const RowCells& cells, char delimiter) const
 {
+    AppendRowCells(out, {}, cells, delimiter, false);
+}
+
+void BatchTable::AppendRowCells(std::string* out, std::string_view lead, const RowCells& cells, char delimiter,
+                                bool lineEnd) const
+{
     // The cells gather here and join the output in one piece: a row's
     // numbers are most of what the tool writes.
-    char row[1024];
+    char row[2048];
     char* p = row;
     const auto spill = [&] {
         out->append(row, static_cast<size_t>(p - row));
         p = row;
     };
-    // Room for every number cell: only texts and bounds spill before.
-    static_assert(static_cast<size_t>(OutputColumn::Count) * (1 + kFixedTextMax) <= sizeof row);
+    // Room for every number cell and the line end: only texts and bounds
+    // spill before.
+    constexpr size_t kCellsRoom = static_cast<size_t>(OutputColumn::Count) * (1 + kFixedTextMax) + 1;
+    static_assert(kCellsRoom + 1024 <= sizeof row);
+    if (lead.size() <= sizeof row - kCellsRoom) {
+        std::memcpy(p, lead.data(), lead.size());
+        p += lead.size();
+    } else {
+        out->append(lead);
+    }
     const size_t count = m_added.size();  // once: the writes below may alias it for the compiler
     const OutputColumn* added = m_added.data();
     const int* fixed = m_addedDecimals.data();
@@ -86,20 +101,28 @@ void BatchTable::AppendRowCells(std::string* out, const RowCells& cells, char de
                 continue;
             }
         }
-        spill();
         if (c == OutputColumn::Error || c == OutputColumn::Censored) {
             // Only messages and header names can hold a separator or a quote.
-            AppendCsvField(out, c == OutputColumn::Error ? cells.error : cells.censored, delimiter);
-        } else {
-            AppendCell(out, cells, c, m_addedKinds[i]);
+            const std::string& text = c == OutputColumn::Error ? cells.error : cells.censored;
+            if (text.empty()) continue;
+            spill();
+            AppendCsvField(out, text, delimiter);
+            continue;
         }
+        spill();
+        AppendCell(out, cells, c, m_addedKinds[i]);
     }
+    if (lineEnd) *p++ = '\n';
     spill();
 }
 
 void BatchTable::AppendLine(std::string* out, const std::vector<std::string_view>& fields, std::string_view text,
                             const RowCells& cells, char delimiter) const
 {
+    if (!text.empty() && fields.size() == m_columnCount && CsvTextNeedsNoQuotes(text, delimiter)) {
+        AppendRowCells(out, text, cells, delimiter, true);  // most lines
+        return;
+    }
     // The header's columns (a short row's missing cells empty), the added
     // cells, then the cells beyond the header, so every column stays in place.
     const std::span<const std::string_view> all(fields);
