@@ -153,8 +153,10 @@ template <int Decimals>
 char* WriteEightDigitFixed(char* p, uint64_t scaled)
 {
     const uint64_t text = EightDigits(scaled);
-    const unsigned leading = static_cast<unsigned>(std::countr_zero(text ^ 0x3030303030303030ULL)) / 8;
-    const unsigned zeros = std::min(leading, 7U - Decimals);
+    // Without a branch: the count of leading zeros varies cell by cell. The
+    // marked byte, the last whole digit, stops the count there.
+    constexpr uint64_t kLastWholeDigit = uint64_t{1} << (8 * (7 - Decimals));
+    const auto zeros = static_cast<unsigned>(std::countr_zero((text ^ 0x3030303030303030ULL) | kLastWholeDigit)) / 8;
     const uint64_t whole = text >> (8 * zeros);
     std::memcpy(p, &whole, 8);  // the bytes past the whole part are overwritten below
     p += 8 - Decimals - zeros;
