@@ -186,6 +186,12 @@ private:
     // that a plain line joins the output in one piece.
     void AppendRowCells(std::string* out, std::string_view lead, const RowCells& cells, char delimiter,
                         bool lineEnd) const;
+    // The added cell `i` when WriteFixed does not write it: what `row`
+    // gathered up to `p` goes out first unless the cell is empty. Returns
+    // where the gathering goes on. Apart, so that the loop over the cells
+    // stays small.
+    [[gnu::noinline]] char* AppendOtherCell(std::string* out, char* row, char* p, const RowCells& cells, size_t i,
+                                            char delimiter) const;
     std::string_view Cell(const std::vector<std::string_view>& fields, InputColumn c) const;
     bool Has(InputColumn c) const { return m_index[static_cast<size_t>(c)] >= 0; }
     bool ReadDateCell(const std::vector<std::string_view>& fields, InputColumn c, std::optional<DateFields>* date,

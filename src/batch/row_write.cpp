@@ -73,12 +73,8 @@ void BatchTable::AppendRowCells(std::string* out, std::string_view lead, const R
     // numbers are most of what the tool writes.
     char row[2048];
     char* p = row;
-    const auto spill = [&] {
-        out->append(row, static_cast<size_t>(p - row));
-        p = row;
-    };
     // Room for every number cell and the line end: only texts and bounds
-    // spill before.
+    // go out before (AppendOtherCell).
     constexpr size_t kCellsRoom = static_cast<size_t>(OutputColumn::Count) * (1 + kFixedTextMax) + 1;
     static_assert(kCellsRoom + 1024 <= sizeof row);
     if (lead.size() <= sizeof row - kCellsRoom) {
@@ -91,29 +87,33 @@ void BatchTable::AppendRowCells(std::string* out, std::string_view lead, const R
     const OutputColumn* added = m_added.data();
     const int* fixed = m_addedDecimals.data();
     for (size_t i = 0; i < count; ++i) {
-        const OutputColumn c = added[i];
-        const RowCells::Cell& cell = cells[c];
+        const RowCells::Cell& cell = cells[added[i]];
         const int decimals = fixed[i];
         *p++ = delimiter;
-        if (decimals != 0 && cell.filled && cell.bound == Bound::Exact) {
-            if (char* end = WriteFixed(p, cell.value, decimals)) {
-                p = end;
-                continue;
-            }
-        }
-        if (c == OutputColumn::Error || c == OutputColumn::Censored) {
-            // Only messages and header names can hold a separator or a quote.
-            const std::string& text = c == OutputColumn::Error ? cells.error : cells.censored;
-            if (text.empty()) continue;
-            spill();
-            AppendCsvField(out, text, delimiter);
-            continue;
-        }
-        spill();
-        AppendCell(out, cells, c, m_addedKinds[i]);
+        char* end = decimals != 0 && cell.filled && cell.bound == Bound::Exact ? WriteFixed(p, cell.value, decimals)
+                                                                               : nullptr;
+        p = end ? end : AppendOtherCell(out, row, p, cells, i, delimiter);
     }
     if (lineEnd) *p++ = '\n';
-    spill();
+    out->append(row, static_cast<size_t>(p - row));
+}
+
+char* BatchTable::AppendOtherCell(std::string* out, char* row, char* p, const RowCells& cells, size_t i,
+                                  char delimiter) const
+{
+    const OutputColumn c = m_added[i];
+    if (c == OutputColumn::Error || c == OutputColumn::Censored) {
+        // Only messages and header names can hold a separator or a quote.
+        const std::string& text = c == OutputColumn::Error ? cells.error : cells.censored;
+        if (text.empty()) return p;
+        out->append(row, static_cast<size_t>(p - row));
+        AppendCsvField(out, text, delimiter);
+        return row;
+    }
+    if (!cells[c].filled) return p;
+    out->append(row, static_cast<size_t>(p - row));
+    AppendCell(out, cells, c, m_addedKinds[i]);
+    return row;
 }
 
 void BatchTable::AppendLine(std::string* out, const std::vector<std::string_view>& fields, std::string_view text,
