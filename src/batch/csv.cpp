@@ -216,6 +216,7 @@ CsvReader::Parse CsvReader::TryParse(CsvRecord* record)
     Pending& p = m_pending;
     const bool last = m_atEnd;
     if (!p.active) {
+        if (ReadPlainRecord(record)) return Parse::Done;
         const Parse start = StartRecord();
         if (start != Parse::Done) return start;
     }
@@ -223,7 +224,6 @@ CsvReader::Parse CsvReader::TryParse(CsvRecord* record)
     const size_t end = m_end - m_begin;
     const std::array<bool, 256>& stops = m_endsField;
     const auto endsField = [&stops](char c) { return stops[static_cast<unsigned char>(c)]; };
-    if (p.pos == 0 && p.phase == Phase::FieldStart && ReadPlainRecord(text, end, record)) return Finish(record);
     for (;;) {
         switch (p.phase) {
         case Phase::FieldStart:
@@ -282,13 +282,14 @@ size_t CsvReader::NextAt(size_t* at, char c)
     return *at;
 }
 
-bool CsvReader::ReadPlainRecord(const char* text, size_t end, CsvRecord* record)
+bool CsvReader::ReadPlainRecord(CsvRecord* record)
 {
-    // What the field-by-field reading below would find, in a few memchr
-    // calls rather than a look at every byte. Quotes and CRs are looked for
-    // once for many lines.
-    if (m_delimiter == '"' || m_delimiter == '\r' || m_delimiter == '\n') return false;
-    const auto* lineFeed = static_cast<const char*>(std::memchr(text, '\n', end));
+    // What the byte-by-byte reading below would find, in a few memchr
+    // calls. Quotes and CRs are looked for once for many lines.
+    if (m_begin >= m_end || m_delimiter == '"' || m_delimiter == '\r' || m_delimiter == '\n') return false;
+    const char* text = m_text.data() + m_begin;
+    if (text[0] == '\n' || text[0] == '\r') return false;  // empty lines are skipped there
+    const auto* lineFeed = static_cast<const char*>(std::memchr(text, '\n', m_end - m_begin));
     if (!lineFeed) return false;
     const size_t feedAt = m_begin + static_cast<size_t>(lineFeed - text);
     if (NextAt(&m_quoteAt, '"') < feedAt) return false;
@@ -305,11 +306,11 @@ bool CsvReader::ReadPlainRecord(const char* text, size_t end, CsvRecord* record)
         if (!stop) break;
         start = stop + 1;
     }
-    Pending& p = m_pending;
-    p.pos = static_cast<size_t>(lineFeed - text) + 1;
-    ++p.line;
-    p.plain = true;
-    p.plainLength = static_cast<size_t>(lineEnd - text);
+    record->line = m_line;
+    record->error = CsvError::None;
+    record->text = std::string_view(text, static_cast<size_t>(lineEnd - text));
+    m_begin = feedAt + 1;
+    ++m_line;
     return true;
 }
 
@@ -317,16 +318,14 @@ CsvReader::Parse CsvReader::Finish(CsvRecord* record)
 {
     Pending& p = m_pending;
     const char* text = m_text.data() + m_begin;
-    if (!p.plain) {
-        record->fields.clear();
-        record->fields.reserve(m_spans.size());
-        for (const Span& span : m_spans) {
-            record->fields.emplace_back((span.unquoted ? m_unquoted.data() : text) + span.offset, span.length);
-        }
+    record->fields.clear();
+    record->fields.reserve(m_spans.size());
+    for (const Span& span : m_spans) {
+        record->fields.emplace_back((span.unquoted ? m_unquoted.data() : text) + span.offset, span.length);
     }
     record->line = p.startLine;
     record->error = p.error;
-    record->text = p.plain ? std::string_view(text, p.plainLength) : std::string_view();
+    record->text = {};
     m_begin += p.pos;
     m_line = p.line;
     p.active = false;

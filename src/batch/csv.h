@@ -84,14 +84,13 @@ private:
         int64_t fieldLine = 0;     // the line of the field's first byte
         int64_t startLine = 0;
         CsvError error = CsvError::None;
-        bool plain = false;       // read by ReadPlainRecord
-        size_t plainLength = 0;   // its bytes, the line end left out
     };
     Parse TryParse(CsvRecord* record);
-    // A record without quotes and CRs, whole in the buffer, as most are: its
-    // line end found and its fields cut at once. False for anything else.
-    // The fields go straight into `record`.
-    bool ReadPlainRecord(const char* text, size_t end, CsvRecord* record);
+    // The next record when it is a plain line (no quote, no lone CR), whole
+    // in the buffer, as most are: its line end found and its fields cut at
+    // once, straight into `record`. False for anything else, before any
+    // change.
+    bool ReadPlainRecord(CsvRecord* record);
     // Skips empty lines and starts m_pending on the next record: Done, or
     // what TryParse returns when there is none yet.
     Parse StartRecord();
