@@ -51,7 +51,8 @@ void SkipBlanks(std::string_view s, size_t* pos)
 
 bool IsCalendarDate(int year, int month, int day)
 {
-    return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
+    // Every month has 28 days: the calendar is asked only past them.
+    return year >= 1 && month >= 1 && month <= 12 && day >= 1 && (day <= 28 || day <= DaysInMonth(year, month));
 }
 
 // "2011-03-12" (or with slashes) as most cells write it, in one look;

@@ -1,7 +1,7 @@
 #include "batch/decay_cache.h"
 
+#include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace tovela::batch {
@@ -13,7 +13,12 @@ constexpr int64_t kNoDay = std::numeric_limits<int64_t>::min();
 
 } // namespace
 
-bool DecayCache::Key::operator==(const Key& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+bool DecayCache::Key::operator==(const Key& o) const
+{
+    // Bit for bit, as a byte comparison would, without a call per row.
+    const auto same = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
+    return same(ratio137, o.ratio137) && same(ratio134, o.ratio134) && same(tm, o.tm) && same(tc, o.tc);
+}
 
 DayDecay DecayCache::Day(double tDays)
 {
