@@ -77,11 +77,11 @@ void BatchTable::AppendRowCells(std::string* out, std::string_view lead, const R
     // go out before (AppendOtherCell).
     constexpr size_t kCellsRoom = static_cast<size_t>(OutputColumn::Count) * (1 + kFixedTextMax) + 1;
     static_assert(kCellsRoom + 1024 <= sizeof row);
-    if (lead.size() <= sizeof row - kCellsRoom) {
+    if (lead.size() > sizeof row - kCellsRoom) {
+        out->append(lead);
+    } else if (!lead.empty()) {  // memcpy takes no null pointer, even for nothing
         std::memcpy(p, lead.data(), lead.size());
         p += lead.size();
-    } else {
-        out->append(lead);
     }
     const size_t count = m_added.size();  // once: the writes below may alias it for the compiler
     const OutputColumn* added = m_added.data();
