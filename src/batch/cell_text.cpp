@@ -216,11 +216,10 @@ bool ParseYearMarkDate(std::string_view s, DateFields* date)
     return true;
 }
 
-} // namespace
-
-bool ParseDate(std::string_view text, DateFields* date, CellRefusal* why)
+// Every form ParseDate reads. Apart from the plain form's look, so that the
+// everyday call does not set up this one's frame.
+[[gnu::noinline]] bool ParseAnyDate(std::string_view text, DateFields* date, CellRefusal* why)
 {
-    if (ParsePlainIsoDate(text, date)) return true;
     // Most cells are plain ASCII: no copy for them.
     std::string halfWidth;
     if (!IsAscii(text)) {
@@ -233,6 +232,13 @@ bool ParseDate(std::string_view text, DateFields* date, CellRefusal* why)
     if (ParseEraDate(text, date, &refusal)) return true;
     if (why) *why = std::move(refusal);
     return false;
+}
+
+} // namespace
+
+bool ParseDate(std::string_view text, DateFields* date, CellRefusal* why)
+{
+    return ParsePlainIsoDate(text, date) || ParseAnyDate(text, date, why);
 }
 
 namespace {
@@ -316,11 +322,9 @@ NumberText ParsePlainNumber(std::string_view text, double* value)
     return NumberText::Ok;
 }
 
-} // namespace
-
-NumberText ParseNumber(std::string_view text, double* value, CellRefusal* why)
+// Every form ParseNumber reads, apart as ParseAnyDate is.
+[[gnu::noinline]] NumberText ParseAnyNumber(std::string_view text, double* value, CellRefusal* why)
 {
-    if (ParsePlainDecimal(text, value)) return NumberText::Ok;
     std::string halfWidth, plain;
     if (!IsAscii(text)) {
         halfWidth = tovela::HalfWidthNumberText(text);
@@ -343,6 +347,13 @@ NumberText ParseNumber(std::string_view text, double* value, CellRefusal* why)
     if (why && result == NumberText::NotANumber) *why = NotANumberRefusal();
     if (why && result == NumberText::OutOfRange) *why = OutOfRangeRefusal();
     return result;
+}
+
+} // namespace
+
+NumberText ParseNumber(std::string_view text, double* value, CellRefusal* why)
+{
+    return ParsePlainDecimal(text, value) ? NumberText::Ok : ParseAnyNumber(text, value, why);
 }
 
 CellRefusal NotADateRefusal()
