@@ -83,9 +83,12 @@ void BatchTable::AppendRowCells(std::string* out, std::string_view lead, const R
         std::memcpy(p, lead.data(), lead.size());
         p += lead.size();
     }
-    const size_t count = m_added.size();  // once: the writes below may alias it for the compiler
+    size_t count = m_added.size();  // once: the writes below may alias it for the compiler
     const OutputColumn* added = m_added.data();
     const int* fixed = m_addedDecimals.data();
+    // The error cell, last, is empty on every good row: its delimiter alone.
+    const bool noError = count > 0 && added[count - 1] == OutputColumn::Error && cells.error.empty();
+    count -= noError ? 1 : 0;
     for (size_t i = 0; i < count; ++i) {
         const RowCells::Cell& cell = cells[added[i]];
         const int decimals = fixed[i];
@@ -94,6 +97,7 @@ void BatchTable::AppendRowCells(std::string* out, std::string_view lead, const R
                                                                                : nullptr;
         p = end ? end : AppendOtherCell(out, row, p, cells, i, delimiter);
     }
+    if (noError) *p++ = delimiter;
     if (lineEnd) *p++ = '\n';
     out->append(row, static_cast<size_t>(p - row));
 }
