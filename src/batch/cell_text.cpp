@@ -1,6 +1,8 @@
 #include "batch/cell_text.h"
 
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <cmath>
 
@@ -61,14 +63,31 @@ bool ParsePlainIsoDate(std::string_view t, DateFields* date)
 {
     if (t.size() != 10 || (t[4] != '-' && t[4] != '/') || t[7] != t[4]) return false;
     const auto digit = [&t](size_t i) { return static_cast<unsigned>(t[i]) - unsigned{'0'}; };
-    const unsigned y0 = digit(0), y1 = digit(1), y2 = digit(2), y3 = digit(3);
-    const unsigned m0 = digit(5), m1 = digit(6), d0 = digit(8), d1 = digit(9);
-    if (y0 > 9 || y1 > 9 || y2 > 9 || y3 > 9 || m0 > 9 || m1 > 9 || d0 > 9 || d1 > 9) return false;
-    const auto year = static_cast<int>(y0 * 1000 + y1 * 100 + y2 * 10 + y3);
-    const auto month = static_cast<int>(m0 * 10 + m1);
+    const unsigned d0 = digit(8), d1 = digit(9);
+    unsigned year = 0, month = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // "YYYY-MM-" as one word, its separators read as '0': the digits
+        // checked and paired all at once.
+        constexpr uint64_t kZeros = 0x3030303030303030ULL, kHigh = 0xF0F0F0F0F0F0F0F0ULL;
+        constexpr uint64_t kSeparators = 0xFF0000FF00000000ULL;  // bytes 4 and 7
+        uint64_t word;
+        std::memcpy(&word, t.data(), 8);
+        word = (word & ~kSeparators) | (kZeros & kSeparators);
+        if ((word & kHigh) != kZeros || ((word + 0x0606060606060606ULL) & kHigh) != kZeros) return false;
+        const uint64_t values = word - kZeros;
+        const uint64_t pairs = values * 10 + (values >> 8);  // byte 2k: digits 2k and 2k + 1 as a number
+        year = static_cast<unsigned>((pairs & 0xFF) * 100 + ((pairs >> 16) & 0xFF));
+        month = static_cast<unsigned>((pairs >> 40) & 0xFF);
+    } else {
+        const unsigned y0 = digit(0), y1 = digit(1), y2 = digit(2), y3 = digit(3), m0 = digit(5), m1 = digit(6);
+        if (y0 > 9 || y1 > 9 || y2 > 9 || y3 > 9 || m0 > 9 || m1 > 9) return false;
+        year = y0 * 1000 + y1 * 100 + y2 * 10 + y3;
+        month = m0 * 10 + m1;
+    }
+    if (d0 > 9 || d1 > 9) return false;
     const auto day = static_cast<int>(d0 * 10 + d1);
-    if (!IsCalendarDate(year, month, day)) return false;
-    *date = {year, month, day, 0, 0, 0};
+    if (!IsCalendarDate(static_cast<int>(year), static_cast<int>(month), day)) return false;
+    *date = {static_cast<int>(year), static_cast<int>(month), day, 0, 0, 0};
     return true;
 }
 
