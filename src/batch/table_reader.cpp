@@ -113,16 +113,15 @@ bool TableReader::Start(BatchMessage* stop)
 bool TableReader::Next(TableRecord* record)
 {
     bool decoded = false;
-    BatchMessage why;
     do {
         if (!m_csv.Next(&m_record)) return false;
-        decoded = Decode(&m_record, record, &why);
+        decoded = Decode(&m_record, record, &m_why);
     } while (IsBlank(record->fields));
     record->line = m_record.line;
     record->quote = m_record.error;
     record->badBytes = !decoded;
     record->error.reset();
-    if (!decoded) record->error = std::move(why);
+    if (!decoded) record->error = std::move(m_why);
     else if (m_record.error != CsvError::None) record->error = QuoteVerdict(m_record.error);
     else if (m_columns) record->error = WidthVerdict(record->fields.size(), *m_columns);
     return true;
