@@ -301,7 +301,8 @@ bool CsvReader::ReadPlainRecord(CsvRecord* record)
     }
     record->fields.clear();
     for (const char* start = text;;) {
-        const auto* stop = static_cast<const char*>(std::memchr(start, m_delimiter, static_cast<size_t>(lineEnd - start)));
+        const auto* stop =
+            static_cast<const char*>(std::memchr(start, m_delimiter, static_cast<size_t>(lineEnd - start)));
         record->fields.emplace_back(start, static_cast<size_t>((stop ? stop : lineEnd) - start));
         if (!stop) break;
         start = stop + 1;

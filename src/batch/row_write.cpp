@@ -93,8 +93,8 @@ void BatchTable::AppendRowCells(std::string* out, std::string_view lead, const R
         const RowCells::Cell& cell = cells[added[i]];
         const int decimals = fixed[i];
         *p++ = delimiter;
-        char* end = decimals != 0 && cell.filled && cell.bound == Bound::Exact ? WriteFixed(p, cell.value, decimals)
-                                                                               : nullptr;
+        char* end =
+            decimals != 0 && cell.filled && cell.bound == Bound::Exact ? WriteFixed(p, cell.value, decimals) : nullptr;
         p = end ? end : AppendOtherCell(out, row, p, cells, i, delimiter);
     }
     if (noError) *p++ = delimiter;

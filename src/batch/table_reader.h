@@ -69,7 +69,7 @@ private:
     std::optional<size_t> m_columns;
     CsvRecord m_record;
     std::vector<std::string> m_converted;  // cells converted from code page 932
-    BatchMessage m_why;  // kept from record to record: a good record builds no message
+    BatchMessage m_why;                    // kept from record to record: a good record builds no message
 };
 
 // The verdict on a row of `fields` cells under a header of `columns`.

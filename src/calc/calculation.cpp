@@ -174,7 +174,8 @@ char* WriteFixedFast(char* p, double value)
     if (!ScaledRounded<Decimals>(value, &scaled)) return nullptr;
     *p = '-';
     p += std::signbit(value) ? 1 : 0;
-    if (std::endian::native == std::endian::little && scaled < 100000000) return WriteEightDigitFixed<Decimals>(p, scaled);
+    if (std::endian::native == std::endian::little && scaled < 100000000)
+        return WriteEightDigitFixed<Decimals>(p, scaled);
     constexpr uint64_t kScale = Decimals == 2 ? 100 : 10000;
     const uint64_t whole = scaled / kScale;  // < 10^14
     auto fraction = static_cast<uint32_t>(scaled - whole * kScale);
