@@ -231,6 +231,8 @@ private:
     // By added column: the decimals its exact numbers take under the
     // window's precision (2 or 4), else 0.
     std::vector<int> m_addedDecimals;
+    // The added columns after the twelve every computed row fills.
+    std::vector<OutputColumn> m_mayStayEmpty;
     std::string m_unit;
     bool m_totalChecked = false;  // a total beside both nuclides
 };

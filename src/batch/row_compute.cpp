@@ -116,11 +116,13 @@ void BatchTable::ChooseAddedColumns(bool nuclides)
     }
     m_addedKinds.clear();
     m_addedDecimals.clear();
+    m_mayStayEmpty.clear();
     for (OutputColumn c : m_added) {
         const CellKind kind = KindOf(c);
         m_addedKinds.push_back(kind);
         const bool fixed = kind != CellKind::Text && m_opt.precision == Precision::Window;
         m_addedDecimals.push_back(fixed ? (kind == CellKind::Days ? 2 : 4) : 0);
+        if (c > OutputColumn::TotalCalc) m_mayStayEmpty.push_back(c);  // ComputeRow fills those up to it
     }
 }
 
@@ -245,7 +247,9 @@ bool BatchTable::CheckUncertainty(const RowInputs& in, BatchMessage* error)
 void BatchTable::ComputeRow(const RowInputs& in, DecayCache* cache, RowCells* cells) const
 {
     RowCells& out = *cells;
-    out.ClearCells();
+    // Only the added cells a row may leave empty: the twelve set below
+    // unconditionally, and no cell outside the added columns, are ever read.
+    for (OutputColumn c : m_mayStayEmpty) out[c].filled = false;
     out.date.clear();
     out.error.clear();
     out.censored.clear();
