@@ -22,6 +22,17 @@ bool DecayCache::Key::operator==(const Key& o) const
 
 DayDecay DecayCache::Day(double tDays)
 {
+    // A whole day already in its slot, as nearly every row's: a look, no call.
+    if (std::fabs(tDays) < 1e15 && !m_slots.empty()) {
+        const auto day = static_cast<int64_t>(tDays);
+        const DaySlot& slot = m_slots[static_cast<size_t>(day) & (kDaySlots - 1)];
+        if (slot.day == day && static_cast<double>(day) == tDays) return slot.decay;
+    }
+    return DayComputed(tDays);
+}
+
+DayDecay DecayCache::DayComputed(double tDays)
+{
     // Only whole days in a plain range are kept; a fraction or an extreme
     // span is computed as it comes (its slot could not name it exactly).
     if (!(std::fabs(tDays) < 1e15)) return DecayOnDay(tDays);
@@ -29,7 +40,7 @@ DayDecay DecayCache::Day(double tDays)
     if (static_cast<double>(day) != tDays) return DecayOnDay(tDays);
     if (m_slots.empty()) m_slots.assign(kDaySlots, DaySlot{kNoDay, {}});
     DaySlot& slot = m_slots[static_cast<size_t>(day) & (kDaySlots - 1)];
-    if (slot.day != day) slot = {day, DecayOnDay(tDays)};
+    slot = {day, DecayOnDay(tDays)};
     return slot.decay;
 }
 

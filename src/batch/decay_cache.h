@@ -25,6 +25,8 @@ public:
 
 private:
     DayDecay Day(double tDays);
+    // Day's long way: the day computed, and kept when it is a whole day.
+    [[gnu::noinline]] DayDecay DayComputed(double tDays);
 
     struct RememberedDay {
         int32_t year = 0, month = 0, day = 0;
