@@ -54,12 +54,10 @@ const DecayFactors& DecayCache::Get(double ratio137, double ratio134, double tmD
     return m_last;
 }
 
-double DecayCache::DayNumber(const DateFields& date, int slot)
+double DecayCache::RememberDay(const DateFields& date, int slot)
 {
     RememberedDay& r = m_days[static_cast<size_t>(slot)];
-    if (r.year != date.year || r.month != date.month || r.day != date.day) {
-        r = {date.year, date.month, date.day, DayNumberFromDate(date.year, date.month, date.day)};
-    }
+    r = {date.year, date.month, date.day, DayNumberFromDate(date.year, date.month, date.day)};
     return r.dayNumber;
 }
 
