@@ -99,7 +99,7 @@ bool CsvReader::Fill(size_t atLeast)
         }
     }
     m_text = std::string_view(m_buffer.data(), m_end);
-    m_quoteAt = m_crAt = kUnknown;  // the bytes moved and more came
+    m_feedAt = m_quoteAt = m_crAt = kUnknown;  // the bytes moved and more came
     return got > 0;
 }
 
@@ -289,9 +289,11 @@ bool CsvReader::ReadPlainRecord(CsvRecord* record)
     if (m_begin >= m_end || m_delimiter == '"' || m_delimiter == '\r' || m_delimiter == '\n') return false;
     const char* text = m_text.data() + m_begin;
     if (text[0] == '\n' || text[0] == '\r') return false;  // empty lines are skipped there
-    const auto* lineFeed = static_cast<const char*>(std::memchr(text, '\n', m_end - m_begin));
-    if (!lineFeed) return false;
-    const size_t feedAt = m_begin + static_cast<size_t>(lineFeed - text);
+    // Looked for as quotes are, so that a table of lone CRs is not searched
+    // to the end of the buffer for every line.
+    const size_t feedAt = NextAt(&m_feedAt, '\n');
+    if (feedAt == m_end) return false;
+    const char* lineFeed = m_text.data() + feedAt;
     if (NextAt(&m_quoteAt, '"') < feedAt) return false;
     const char* lineEnd = lineFeed;
     if (NextAt(&m_crAt, '\r') < feedAt) {

@@ -121,10 +121,11 @@ private:
     };
     std::vector<Span> m_spans;
     Pending m_pending;
-    // The first quote and the first CR from where they were last looked for
-    // (no later than m_begin), as indices into m_text; m_end when there is
-    // none, kUnknown until looked for. A line before both is plain.
+    // The first LF, quote and CR from where they were last looked for (no
+    // later than m_begin), as indices into m_text; m_end when there is none,
+    // kUnknown until looked for. A line before a quote and a lone CR is plain.
     static constexpr size_t kUnknown = SIZE_MAX;
+    size_t m_feedAt = kUnknown;
     size_t m_quoteAt = kUnknown;
     size_t m_crAt = kUnknown;
     // `*at`, looked for again from m_begin when unknown or passed.
