@@ -43,10 +43,15 @@ enum class Table {
 // pipe on standard input (read as it comes, output sent before each wait).
 enum class Input { File, Pipe };
 
-const std::string& TablePath(Table kind)
+std::map<Table, std::string>& TablePaths()
 {
     static std::map<Table, std::string> paths;
-    auto& path = paths[kind];
+    return paths;
+}
+
+const std::string& TablePath(Table kind)
+{
+    auto& path = TablePaths()[kind];
     if (!path.empty()) return path;
     path = (std::filesystem::temp_directory_path() /
             ("tovela-batch-bench-" + std::to_string(getpid()) + "-" + std::to_string(static_cast<int>(kind)) + ".csv"))
@@ -338,6 +343,9 @@ int main(int argc, char** argv)
     }
     SetCounterMinimum("batch/measured", "rows_per_second", 3e6);
     const int status = RunBenchmarksWithRatios(argc, argv);
-    for (Table t : {Table::Shared, Table::Random, Table::CalcDates}) std::remove(TablePath(t).c_str());
+    // Only the tables this run made (a filtered run makes fewer).
+    for (const auto& made : TablePaths()) {
+        if (!made.second.empty()) std::remove(made.second.c_str());
+    }
     return status;
 }

@@ -113,7 +113,7 @@ enum class Bound : uint8_t {
 // are constants, the limit date and the error message are held here.
 struct RowCells {
     struct Cell {
-        bool filled = false;
+        bool filled = false;    // else the other members mean nothing
         double value = 0;       // Days and Number cells
         std::string_view text;  // a constant word for Text cells
         Bound bound = Bound::Exact;
@@ -125,6 +125,13 @@ struct RowCells {
     std::string censored;  // the censored cell: the inputs --nd-as substituted
     bool disagrees = false;  // ratio_flag or total_check says a check disagrees
 
+    // Every cell empty. Only `filled` is reset: a cell that is not filled
+    // says nothing, and whoever fills one writes the whole cell.
+    void ClearCells()
+    {
+#pragma GCC unroll 32
+        for (Cell& c : cells) c.filled = false;
+    }
     Cell& operator[](OutputColumn c) { return cells[static_cast<size_t>(c)]; }
     const Cell& operator[](OutputColumn c) const { return cells[static_cast<size_t>(c)]; }
 };
@@ -168,12 +175,23 @@ public:
     void AppendRowCells(std::string* out, const RowCells& cells, char delimiter) const;
     // A whole output line: the input cells under the header's columns, the
     // added cells, then any cells beyond the header's count, so that nothing
-    // is lost and every column stays in place.
-    void AppendLine(std::string* out, const std::vector<std::string_view>& fields, const RowCells& cells,
-                    char delimiter) const;
+    // is lost and every column stays in place. `text`: the bytes the fields
+    // were cut from at each delimiter (TableRecord::text), or empty.
+    void AppendLine(std::string* out, const std::vector<std::string_view>& fields, std::string_view text,
+                    const RowCells& cells, char delimiter) const;
 
 private:
     void AppendCell(std::string* out, const RowCells& cells, OutputColumn c, CellKind kind) const;
+    // The added cells after `lead` and before a line end, when asked, so
+    // that a plain line joins the output in one piece.
+    void AppendRowCells(std::string* out, std::string_view lead, const RowCells& cells, char delimiter,
+                        bool lineEnd) const;
+    // The added cell `i` when WriteFixed does not write it: what `row`
+    // gathered up to `p` goes out first unless the cell is empty. Returns
+    // where the gathering goes on. Apart, so that the loop over the cells
+    // stays small.
+    [[gnu::noinline]] char* AppendOtherCell(std::string* out, char* row, char* p, const RowCells& cells, size_t i,
+                                            char delimiter) const;
     std::string_view Cell(const std::vector<std::string_view>& fields, InputColumn c) const;
     bool Has(InputColumn c) const { return m_index[static_cast<size_t>(c)] >= 0; }
     bool ReadDateCell(const std::vector<std::string_view>& fields, InputColumn c, std::optional<DateFields>* date,
@@ -197,7 +215,8 @@ private:
     // below_limit_date of a computed row.
     void FillLimitDate(const DecayResult& r, double tm, double dRelease, RowCells* cells) const;
     void FillRatioCheck(const RowInputs& in, const DecayResult& r, double uRatio, RowCells* cells) const;
-    // ReadRow's steps, in the order a row's errors are told.
+    // ReadRow's steps, in the order a row's errors are told. A column the
+    // table lacks is not looked at: most tables lack most of them.
     bool ReadDates(const std::vector<std::string_view>& fields, RowInputs* in, BatchMessage* error) const;
     bool ReadRatio(const std::vector<std::string_view>& fields, RowInputs* in, BatchMessage* error) const;
     bool ReadMeasurement(const std::vector<std::string_view>& fields, RowInputs* in, BatchMessage* error) const;
@@ -209,6 +228,11 @@ private:
     size_t m_columnCount = 0;
     std::vector<OutputColumn> m_added;
     std::vector<CellKind> m_addedKinds;
+    // By added column: the decimals its exact numbers take under the
+    // window's precision (2 or 4), else 0.
+    std::vector<int> m_addedDecimals;
+    // The added columns after the twelve every computed row fills.
+    std::vector<OutputColumn> m_mayStayEmpty;
     std::string m_unit;
     bool m_totalChecked = false;  // a total beside both nuclides
 };

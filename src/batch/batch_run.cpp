@@ -30,6 +30,7 @@ private:
     TableRecord m_record;
     RowInputs m_inputs;
     RowCells m_cells;
+    BatchMessage m_reason;  // kept from row to row: a good row builds no message
     BatchSummary m_summary;
     int64_t m_rowMessages = 0;
 };
@@ -54,12 +55,11 @@ void BatchRun::WriteRow()
 {
     std::optional<BatchMessage>& error = m_record.error;
     if (!error) {
-        BatchMessage reason;
-        if (m_table.ReadRow(m_record.fields, &m_inputs, &reason)) m_table.ComputeRow(m_inputs, &m_cache, &m_cells);
-        else error = std::move(reason);
+        if (m_table.ReadRow(m_record.fields, &m_inputs, &m_reason)) m_table.ComputeRow(m_inputs, &m_cache, &m_cells);
+        else error = std::move(m_reason);
     }
     if (error) m_table.ErrorRow(*error, &m_cells);
-    m_table.AppendLine(&m_out, m_record.fields, m_cells, m_delimiter);
+    m_table.AppendLine(&m_out, m_record.fields, m_record.text, m_cells, m_delimiter);
 
     ++m_summary.rows;
     if (error) {

@@ -1,6 +1,9 @@
 #include "batch/cell_text.h"
 
+#include <bit>
 #include <charconv>
+#include <cstring>
+#include <cstdint>
 #include <cmath>
 
 #include "calc/text_rules.h"
@@ -48,6 +51,46 @@ void SkipBlanks(std::string_view s, size_t* pos)
     while (*pos < s.size() && s[*pos] == ' ') ++*pos;
 }
 
+bool IsCalendarDate(int year, int month, int day)
+{
+    // Every month has 28 days: the calendar is asked only past them.
+    return year >= 1 && month >= 1 && month <= 12 && day >= 1 && (day <= 28 || day <= DaysInMonth(year, month));
+}
+
+// "2011-03-12" (or with slashes) as most cells write it, in one look;
+// false for anything else, which the general reading takes in its turn.
+bool ParsePlainIsoDate(std::string_view t, DateFields* date)
+{
+    if (t.size() != 10 || (t[4] != '-' && t[4] != '/') || t[7] != t[4]) return false;
+    const auto digit = [&t](size_t i) { return static_cast<unsigned>(t[i]) - unsigned{'0'}; };
+    const unsigned d0 = digit(8), d1 = digit(9);
+    unsigned year = 0, month = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // "YYYY-MM-" as one word, its separators read as '0': the digits
+        // checked and paired all at once.
+        constexpr uint64_t kZeros = 0x3030303030303030ULL, kHigh = 0xF0F0F0F0F0F0F0F0ULL;
+        constexpr uint64_t kSeparators = 0xFF0000FF00000000ULL;  // bytes 4 and 7
+        uint64_t word;
+        std::memcpy(&word, t.data(), 8);
+        word = (word & ~kSeparators) | (kZeros & kSeparators);
+        if ((word & kHigh) != kZeros || ((word + 0x0606060606060606ULL) & kHigh) != kZeros) return false;
+        const uint64_t values = word - kZeros;
+        const uint64_t pairs = values * 10 + (values >> 8);  // byte 2k: digits 2k and 2k + 1 as a number
+        year = static_cast<unsigned>((pairs & 0xFF) * 100 + ((pairs >> 16) & 0xFF));
+        month = static_cast<unsigned>((pairs >> 40) & 0xFF);
+    } else {
+        const unsigned y0 = digit(0), y1 = digit(1), y2 = digit(2), y3 = digit(3), m0 = digit(5), m1 = digit(6);
+        if (y0 > 9 || y1 > 9 || y2 > 9 || y3 > 9 || m0 > 9 || m1 > 9) return false;
+        year = y0 * 1000 + y1 * 100 + y2 * 10 + y3;
+        month = m0 * 10 + m1;
+    }
+    if (d0 > 9 || d1 > 9) return false;
+    const auto day = static_cast<int>(d0 * 10 + d1);
+    if (!IsCalendarDate(static_cast<int>(year), static_cast<int>(month), day)) return false;
+    *date = {static_cast<int>(year), static_cast<int>(month), day, 0, 0, 0};
+    return true;
+}
+
 int64_t Key(int year, int month, int day) { return (int64_t{year} * 16 + month) * 32 + day; }
 
 // "2011-03-12" or "2011/3/12", with an optional time of day.
@@ -77,7 +120,7 @@ bool ParseNumericDate(std::string_view text, DateFields* date)
         }
         if (pos != text.size() || hour > 23 || minute > 59 || second > 59) return false;
     }
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
+    if (!IsCalendarDate(year, month, day)) return false;
     *date = {year, month, day, hour, minute, second};
     return true;
 }
@@ -187,14 +230,14 @@ bool ParseYearMarkDate(std::string_view s, DateFields* date)
     size_t pos = 0;
     int year = 0, month = 0, day = 0;
     if (!ReadDigits(s, &pos, 4, 4, &year) || !ReadMonthDay(s, pos, &month, &day)) return false;
-    if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
+    if (!IsCalendarDate(year, month, day)) return false;
     *date = {year, month, day, 0, 0, 0};
     return true;
 }
 
-} // namespace
-
-bool ParseDate(std::string_view text, DateFields* date, CellRefusal* why)
+// Every form ParseDate reads. Apart from the plain form's look, so that the
+// everyday call does not set up this one's frame.
+[[gnu::noinline]] bool ParseAnyDate(std::string_view text, DateFields* date, CellRefusal* why)
 {
     // Most cells are plain ASCII: no copy for them.
     std::string halfWidth;
@@ -208,6 +251,13 @@ bool ParseDate(std::string_view text, DateFields* date, CellRefusal* why)
     if (ParseEraDate(text, date, &refusal)) return true;
     if (why) *why = std::move(refusal);
     return false;
+}
+
+} // namespace
+
+bool ParseDate(std::string_view text, DateFields* date, CellRefusal* why)
+{
+    return ParsePlainIsoDate(text, date) || ParseAnyDate(text, date, why);
 }
 
 namespace {
@@ -239,6 +289,32 @@ bool Ungroup(std::string_view text, std::string* plain)
     return true;
 }
 
+// "-12.5" or "340" as most cells write them: a sign, digits and a point
+// between digits, at most 15 digits. The digits as an integer and the power
+// of ten are then exact doubles, and the one division rounds correctly, as
+// the general reading does. False for anything else, which it takes.
+bool ParsePlainDecimal(std::string_view text, double* value)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
+    const size_t n = text.size();
+    if (n == sign || n - sign > 16) return false;  // 15 digits and a point at most
+    uint64_t digits = 0;
+    size_t point = n;  // none
+    for (size_t i = sign; i < n; ++i) {
+        const auto d = static_cast<unsigned>(text[i]) - unsigned{'0'};
+        if (d <= 9) digits = digits * 10 + d;
+        else if (text[i] == '.' && point == n) point = i;
+        else return false;
+    }
+    // A digit on each side of the point, and 15 digits at most.
+    if (point == n ? n - sign > 15 : point == sign || point == n - 1) return false;
+    const double v = static_cast<double>(digits) / kPowers[point == n ? 0 : n - 1 - point];
+    *value = sign ? -v : v;
+    return true;
+}
+
 NumberText ParsePlainNumber(std::string_view text, double* value)
 {
     if (!text.empty() && text.front() == '+') {
@@ -265,9 +341,8 @@ NumberText ParsePlainNumber(std::string_view text, double* value)
     return NumberText::Ok;
 }
 
-} // namespace
-
-NumberText ParseNumber(std::string_view text, double* value, CellRefusal* why)
+// Every form ParseNumber reads, apart as ParseAnyDate is.
+[[gnu::noinline]] NumberText ParseAnyNumber(std::string_view text, double* value, CellRefusal* why)
 {
     std::string halfWidth, plain;
     if (!IsAscii(text)) {
@@ -291,6 +366,13 @@ NumberText ParseNumber(std::string_view text, double* value, CellRefusal* why)
     if (why && result == NumberText::NotANumber) *why = NotANumberRefusal();
     if (why && result == NumberText::OutOfRange) *why = OutOfRangeRefusal();
     return result;
+}
+
+} // namespace
+
+NumberText ParseNumber(std::string_view text, double* value, CellRefusal* why)
+{
+    return ParsePlainDecimal(text, value) ? NumberText::Ok : ParseAnyNumber(text, value, why);
 }
 
 CellRefusal NotADateRefusal()

@@ -1,5 +1,6 @@
 #include "batch/censored.h"
 
+#include <array>
 #include <string>
 
 #include "batch/units.h"
@@ -13,6 +14,22 @@ namespace {
 constexpr std::string_view kNotDetectedWords[] = {
     "n.d.", "n.d", "nd", "不検出", "検出せず", "検出下限未満",
 };
+
+// Only digits, signs, points and exponents: nothing a marker, a word or a
+// unit starts with.
+bool IsPlainNumberText(std::string_view s)
+{
+    static constexpr auto kNumberByte = [] {
+        std::array<bool, 256> t{};
+        for (unsigned char c : std::string_view("0123456789.-+eE")) t[c] = true;
+        return t;
+    }();
+    if (s.empty()) return false;
+    for (char c : s) {
+        if (!kNumberByte[static_cast<unsigned char>(c)]) return false;
+    }
+    return true;
+}
 
 // The length of the word for "not detected" that `s` starts with, or 0.
 size_t NotDetectedWord(std::string_view s)
@@ -83,6 +100,12 @@ bool TrailingBracket(std::string_view s, std::string_view* before, std::string_v
 
 NumberText ParseMeasured(std::string_view text, std::string_view unit, Measured* measured, CellRefusal* why)
 {
+    // A plain number, as most cells hold: no marker, word, unit or blank to
+    // look for, and the number's own rule reads it.
+    if (IsPlainNumberText(text)) {
+        *measured = {};
+        return ParseNumber(text, &measured->value, why);
+    }
     // Markers and words may come full-width; numbers keep their own rule.
     std::string folded;
     for (unsigned char c : text) {

@@ -24,6 +24,13 @@ int64_t CountLineBreaks(std::string_view piece)
     return n;
 }
 
+// The bytes that put a field in quotes, besides the delimiter.
+constexpr auto kQuoted = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {',', '\t', '"', '\n', '\r'}) t[c] = true;
+    return t;
+}();
+
 } // namespace
 
 char DetectDelimiter(std::string_view text)
@@ -92,6 +99,7 @@ bool CsvReader::Fill(size_t atLeast)
         }
     }
     m_text = std::string_view(m_buffer.data(), m_end);
+    m_feedAt = m_quoteAt = m_crAt = kUnknown;  // the bytes moved and more came
     return got > 0;
 }
 
@@ -208,6 +216,7 @@ CsvReader::Parse CsvReader::TryParse(CsvRecord* record)
     Pending& p = m_pending;
     const bool last = m_atEnd;
     if (!p.active) {
+        if (ReadPlainRecord(record)) return Parse::Done;
         const Parse start = StartRecord();
         if (start != Parse::Done) return start;
     }
@@ -264,6 +273,50 @@ CsvReader::Parse CsvReader::TryParse(CsvRecord* record)
     }
 }
 
+size_t CsvReader::NextAt(size_t* at, char c)
+{
+    if (*at == kUnknown || *at < m_begin) {
+        const void* hit = std::memchr(m_text.data() + m_begin, c, m_end - m_begin);
+        *at = hit ? static_cast<size_t>(static_cast<const char*>(hit) - m_text.data()) : m_end;
+    }
+    return *at;
+}
+
+bool CsvReader::ReadPlainRecord(CsvRecord* record)
+{
+    // What the byte-by-byte reading below would find, in a few memchr
+    // calls. Quotes and CRs are looked for once for many lines.
+    if (m_begin >= m_end || m_delimiter == '"' || m_delimiter == '\r' || m_delimiter == '\n') return false;
+    const char* text = m_text.data() + m_begin;
+    if (text[0] == '\n' || text[0] == '\r') return false;  // empty lines are skipped there
+    // Looked for as quotes are, so that a table of lone CRs is not searched
+    // to the end of the buffer for every line.
+    const size_t feedAt = NextAt(&m_feedAt, '\n');
+    if (feedAt == m_end) return false;
+    const char* lineFeed = m_text.data() + feedAt;
+    if (NextAt(&m_quoteAt, '"') < feedAt) return false;
+    const char* lineEnd = lineFeed;
+    if (NextAt(&m_crAt, '\r') < feedAt) {
+        // CR LF ends the line as LF does; a lone CR is a line end of its own.
+        if (m_crAt + 1 != feedAt) return false;
+        --lineEnd;
+    }
+    record->fields.clear();
+    for (const char* start = text;;) {
+        const auto* stop =
+            static_cast<const char*>(std::memchr(start, m_delimiter, static_cast<size_t>(lineEnd - start)));
+        record->fields.emplace_back(start, static_cast<size_t>((stop ? stop : lineEnd) - start));
+        if (!stop) break;
+        start = stop + 1;
+    }
+    record->line = m_line;
+    record->error = CsvError::None;
+    record->text = std::string_view(text, static_cast<size_t>(lineEnd - text));
+    m_begin = feedAt + 1;
+    ++m_line;
+    return true;
+}
+
 CsvReader::Parse CsvReader::Finish(CsvRecord* record)
 {
     Pending& p = m_pending;
@@ -275,6 +328,7 @@ CsvReader::Parse CsvReader::Finish(CsvRecord* record)
     }
     record->line = p.startLine;
     record->error = p.error;
+    record->text = {};
     m_begin += p.pos;
     m_line = p.line;
     p.active = false;
@@ -284,11 +338,6 @@ CsvReader::Parse CsvReader::Finish(CsvRecord* record)
 void AppendCsvField(std::string* out, std::string_view field, char delimiter)
 {
     // One look-up per byte: every cell of every row passes here.
-    static constexpr auto kQuoted = [] {
-        std::array<bool, 256> t{};
-        for (unsigned char c : {',', '\t', '"', '\n', '\r'}) t[c] = true;
-        return t;
-    }();
     bool quote = false;
     if (kQuoted[static_cast<unsigned char>(delimiter)]) {
         for (char c : field) quote = quote || kQuoted[static_cast<unsigned char>(c)];
@@ -305,6 +354,32 @@ void AppendCsvField(std::string* out, std::string_view field, char delimiter)
         out->push_back(c);
     }
     out->push_back('"');
+}
+
+bool CsvTextNeedsNoQuotes(std::string_view text, char delimiter)
+{
+    // The text holds no quote and no line break, so of the bytes that ask
+    // for quotes only a separator that is not the delimiter can be there.
+    static_assert(kQuoted[','] && kQuoted['\t'] && kQuoted['"'] && kQuoted['\n'] && kQuoted['\r']);
+    for (const char c : {',', '\t'}) {
+        if (c != delimiter && std::memchr(text.data(), c, text.size())) return false;
+    }
+    return true;
+}
+
+void AppendCsvRecordText(std::string* out, std::string_view text, char delimiter)
+{
+    if (CsvTextNeedsNoQuotes(text, delimiter)) {
+        out->append(text);
+        return;
+    }
+    for (size_t start = 0;;) {
+        const size_t stop = std::min(text.find(delimiter, start), text.size());
+        AppendCsvField(out, text.substr(start, stop - start), delimiter);
+        if (stop == text.size()) break;
+        out->push_back(delimiter);
+        start = stop + 1;
+    }
 }
 
 } // namespace tovela::batch

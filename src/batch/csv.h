@@ -34,6 +34,9 @@ struct CsvRecord {
     std::vector<std::string_view> fields;  // valid until the next record is read
     int64_t line = 0;                      // line where the record starts, from 1
     CsvError error = CsvError::None;       // the fields still hold every byte
+    // The record's bytes when they hold no quote and no CR: the fields are
+    // then these bytes cut at each delimiter. Empty for any other record.
+    std::string_view text;
 };
 
 // Reads records from text in memory or from a stream, holding only the
@@ -83,6 +86,11 @@ private:
         CsvError error = CsvError::None;
     };
     Parse TryParse(CsvRecord* record);
+    // The next record when it is a plain line (no quote, no lone CR), whole
+    // in the buffer, as most are: its line end found and its fields cut at
+    // once, straight into `record`. False for anything else, before any
+    // change.
+    bool ReadPlainRecord(CsvRecord* record);
     // Skips empty lines and starts m_pending on the next record: Done, or
     // what TryParse returns when there is none yet.
     Parse StartRecord();
@@ -113,11 +121,27 @@ private:
     };
     std::vector<Span> m_spans;
     Pending m_pending;
+    // The first LF, quote and CR from where they were last looked for (no
+    // later than m_begin), as indices into m_text; m_end when there is none,
+    // kUnknown until looked for. A line before a quote and a lone CR is plain.
+    static constexpr size_t kUnknown = SIZE_MAX;
+    size_t m_feedAt = kUnknown;
+    size_t m_quoteAt = kUnknown;
+    size_t m_crAt = kUnknown;
+    // `*at`, looked for again from m_begin when unknown or passed.
+    size_t NextAt(size_t* at, char c);
 };
 
 // Appends `field`, quoted when it holds a comma, a tab, a quote or a line
 // break, so that either separator can be told from the first record.
 void AppendCsvField(std::string* out, std::string_view field, char delimiter);
+
+// Appends the cells of a record read as `text` (CsvRecord::text: the cells
+// are `text` cut at each delimiter), as AppendCsvCells would: the bytes
+// themselves unless a cell needs quotes.
+void AppendCsvRecordText(std::string* out, std::string_view text, char delimiter);
+// Whether a record read as `text` writes back as these very bytes.
+bool CsvTextNeedsNoQuotes(std::string_view text, char delimiter);
 
 // Appends `cells` (anything that gives string_views) joined by `delimiter`,
 // each quoted where needed; no line end.

@@ -1,7 +1,7 @@
 #include "batch/decay_cache.h"
 
+#include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace tovela::batch {
@@ -13,9 +13,25 @@ constexpr int64_t kNoDay = std::numeric_limits<int64_t>::min();
 
 } // namespace
 
-bool DecayCache::Key::operator==(const Key& o) const { return std::memcmp(this, &o, sizeof *this) == 0; }
+bool DecayCache::Key::operator==(const Key& o) const
+{
+    // Bit for bit, as a byte comparison would, without a call per row.
+    const auto same = [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); };
+    return same(ratio137, o.ratio137) && same(ratio134, o.ratio134) && same(tm, o.tm) && same(tc, o.tc);
+}
 
 DayDecay DecayCache::Day(double tDays)
+{
+    // A whole day already in its slot, as nearly every row's: a look, no call.
+    if (std::fabs(tDays) < 1e15 && !m_slots.empty()) {
+        const auto day = static_cast<int64_t>(tDays);
+        const DaySlot& slot = m_slots[static_cast<size_t>(day) & (kDaySlots - 1)];
+        if (slot.day == day && static_cast<double>(day) == tDays) return slot.decay;
+    }
+    return DayComputed(tDays);
+}
+
+DayDecay DecayCache::DayComputed(double tDays)
 {
     // Only whole days in a plain range are kept; a fraction or an extreme
     // span is computed as it comes (its slot could not name it exactly).
@@ -24,7 +40,7 @@ DayDecay DecayCache::Day(double tDays)
     if (static_cast<double>(day) != tDays) return DecayOnDay(tDays);
     if (m_slots.empty()) m_slots.assign(kDaySlots, DaySlot{kNoDay, {}});
     DaySlot& slot = m_slots[static_cast<size_t>(day) & (kDaySlots - 1)];
-    if (slot.day != day) slot = {day, DecayOnDay(tDays)};
+    slot = {day, DecayOnDay(tDays)};
     return slot.decay;
 }
 
@@ -38,12 +54,10 @@ const DecayFactors& DecayCache::Get(double ratio137, double ratio134, double tmD
     return m_last;
 }
 
-double DecayCache::DayNumber(const DateFields& date, int slot)
+double DecayCache::RememberDay(const DateFields& date, int slot)
 {
     RememberedDay& r = m_days[static_cast<size_t>(slot)];
-    if (r.year != date.year || r.month != date.month || r.day != date.day) {
-        r = {date.year, date.month, date.day, DayNumberFromDate(date.year, date.month, date.day)};
-    }
+    r = {date.year, date.month, date.day, DayNumberFromDate(date.year, date.month, date.day)};
     return r.dayNumber;
 }
 

@@ -21,10 +21,19 @@ public:
     const DecayFactors& Get(double ratio137, double ratio134, double tmDays, double tcDays);
     // DayNumberFromDate, remembered for the last date of each `slot` (0..2):
     // release and calculation dates repeat from row to row.
-    double DayNumber(const DateFields& date, int slot);
+    double DayNumber(const DateFields& date, int slot)
+    {
+        const RememberedDay& r = m_days[static_cast<size_t>(slot)];
+        if (r.year == date.year && r.month == date.month && r.day == date.day) return r.dayNumber;
+        return RememberDay(date, slot);
+    }
 
 private:
+    // DayNumber's long way: the day number computed and remembered.
+    double RememberDay(const DateFields& date, int slot);
     DayDecay Day(double tDays);
+    // Day's long way: the day computed, and kept when it is a whole day.
+    [[gnu::noinline]] DayDecay DayComputed(double tDays);
 
     struct RememberedDay {
         int32_t year = 0, month = 0, day = 0;

@@ -104,16 +104,22 @@ std::string_view Judged(std::string_view prefix, bool whole)
 
 bool IsAscii(std::string_view s)
 {
-    size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        uint64_t word;
+    // Eight bytes a word; the last word overlaps the one before rather than
+    // a byte loop of varying length finishing the text.
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    if (s.size() < 8) {
+        for (char c : s) {
+            if (High(c)) return false;
+        }
+        return true;
+    }
+    uint64_t word;
+    for (size_t i = 0; i + 8 < s.size(); i += 8) {
         std::memcpy(&word, s.data() + i, 8);
-        if ((word & 0x8080808080808080ULL) != 0) return false;
+        if ((word & kHigh) != 0) return false;
     }
-    for (; i < s.size(); ++i) {
-        if (High(s[i])) return false;
-    }
-    return true;
+    std::memcpy(&word, s.data() + s.size() - 8, 8);
+    return (word & kHigh) == 0;
 }
 
 bool HoldsUtf8Text(std::string_view text)

@@ -46,9 +46,9 @@ double HalfLastDigit(std::string_view text)
 bool BatchTable::ReadMeasurement(const std::vector<std::string_view>& fields, RowInputs* in, BatchMessage* error) const
 {
     std::optional<Measured> total, m137, m134;
-    if (!ReadMeasuredCell(fields, InputColumn::TotalBq, &total, error)) return false;
-    if (!ReadMeasuredCell(fields, InputColumn::Cs137Bq, &m137, error)) return false;
-    if (!ReadMeasuredCell(fields, InputColumn::Cs134Bq, &m134, error)) return false;
+    if (Has(InputColumn::TotalBq) && !ReadMeasuredCell(fields, InputColumn::TotalBq, &total, error)) return false;
+    if (Has(InputColumn::Cs137Bq) && !ReadMeasuredCell(fields, InputColumn::Cs137Bq, &m137, error)) return false;
+    if (Has(InputColumn::Cs134Bq) && !ReadMeasuredCell(fields, InputColumn::Cs134Bq, &m134, error)) return false;
     if (m_totalChecked && total && m137 && m134) {
         // Both nuclides are used; the total only checks them.
         in->statedTotal = total;
@@ -57,9 +57,9 @@ bool BatchTable::ReadMeasurement(const std::vector<std::string_view>& fields, Ro
                              HalfLastDigit(Cell(fields, InputColumn::Cs134Bq));
         total.reset();
     }
-    if (!ReadNumberCell(fields, InputColumn::UTotalBq, &in->uTotal, error)) return false;
-    if (!ReadNumberCell(fields, InputColumn::UCs137Bq, &in->u137, error)) return false;
-    if (!ReadNumberCell(fields, InputColumn::UCs134Bq, &in->u134, error)) return false;
+    if (Has(InputColumn::UTotalBq) && !ReadNumberCell(fields, InputColumn::UTotalBq, &in->uTotal, error)) return false;
+    if (Has(InputColumn::UCs137Bq) && !ReadNumberCell(fields, InputColumn::UCs137Bq, &in->u137, error)) return false;
+    if (Has(InputColumn::UCs134Bq) && !ReadNumberCell(fields, InputColumn::UCs134Bq, &in->u134, error)) return false;
     if (total && (m137 || m134)) {
         *error = {"both a total and separate nuclides are given: fill either total_bq or cs137_bq and cs134_bq",
                   "総セシウム量と核種別の値の両方があります: total_bq か、cs137_bq と cs134_bq のどちらかにしてください"};

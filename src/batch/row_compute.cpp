@@ -115,7 +115,15 @@ void BatchTable::ChooseAddedColumns(bool nuclides)
         if (on) m_added.push_back(c);
     }
     m_addedKinds.clear();
-    for (OutputColumn c : m_added) m_addedKinds.push_back(KindOf(c));
+    m_addedDecimals.clear();
+    m_mayStayEmpty.clear();
+    for (OutputColumn c : m_added) {
+        const CellKind kind = KindOf(c);
+        m_addedKinds.push_back(kind);
+        const bool fixed = kind != CellKind::Text && m_opt.precision == Precision::Window;
+        m_addedDecimals.push_back(fixed ? (kind == CellKind::Days ? 2 : 4) : 0);
+        if (c > OutputColumn::TotalCalc) m_mayStayEmpty.push_back(c);  // ComputeRow fills those up to it
+    }
 }
 
 std::string BatchTable::AddedName(OutputColumn c, Language l) const
@@ -183,13 +191,13 @@ bool BatchTable::ReadDates(const std::vector<std::string_view>& fields, RowInput
         *error = {name + " is empty", name + " が空です"};
         return false;
     }
-    if (!ReadDateCell(fields, InputColumn::ReleaseDate, &release, error)) return false;
+    if (Has(InputColumn::ReleaseDate) && !ReadDateCell(fields, InputColumn::ReleaseDate, &release, error)) return false;
     if (!release) release = m_opt.release;
     if (!release) {
         *error = NoReleaseDateMessage();
         return false;
     }
-    if (!ReadDateCell(fields, InputColumn::CalcDate, &calc, error)) return false;
+    if (Has(InputColumn::CalcDate) && !ReadDateCell(fields, InputColumn::CalcDate, &calc, error)) return false;
     in->measure = *measure;
     in->release = *release;
     in->calc = calc.value_or(m_opt.calcDate);
@@ -199,8 +207,8 @@ bool BatchTable::ReadDates(const std::vector<std::string_view>& fields, RowInput
 bool BatchTable::ReadRatio(const std::vector<std::string_view>& fields, RowInputs* in, BatchMessage* error) const
 {
     std::optional<double> r137, r134;
-    if (!ReadNumberCell(fields, InputColumn::Ratio137, &r137, error)) return false;
-    if (!ReadNumberCell(fields, InputColumn::Ratio134, &r134, error)) return false;
+    if (Has(InputColumn::Ratio137) && !ReadNumberCell(fields, InputColumn::Ratio137, &r137, error)) return false;
+    if (Has(InputColumn::Ratio134) && !ReadNumberCell(fields, InputColumn::Ratio134, &r134, error)) return false;
     if (r137.has_value() != r134.has_value()) {
         *error = {"only one part of the release ratio is given: fill both ratio137 and ratio134",
                   "放出比率が片方しかありません: ratio137 と ratio134 の両方を書いてください"};
@@ -239,7 +247,9 @@ bool BatchTable::CheckUncertainty(const RowInputs& in, BatchMessage* error)
 void BatchTable::ComputeRow(const RowInputs& in, DecayCache* cache, RowCells* cells) const
 {
     RowCells& out = *cells;
-    for (auto& c : out.cells) c = {};
+    // Only the added cells a row may leave empty: the twelve set below
+    // unconditionally, and no cell outside the added columns, are ever read.
+    for (OutputColumn c : m_mayStayEmpty) out[c].filled = false;
     out.date.clear();
     out.error.clear();
     out.censored.clear();
@@ -327,7 +337,7 @@ void BatchTable::FillLimitDate(const DecayResult& r, double tm, double dRelease,
 
 void BatchTable::ErrorRow(const BatchMessage& error, RowCells* cells) const
 {
-    for (auto& c : cells->cells) c = {};
+    cells->ClearCells();
     cells->date.clear();
     cells->censored.clear();
     cells->disagrees = false;

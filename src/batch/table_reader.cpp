@@ -11,6 +11,11 @@ namespace {
 // spreadsheet's copy of an empty-looking row may hold it).
 bool IsBlank(const std::vector<std::string_view>& fields)
 {
+    // Mostly the first byte decides: no blank, no full-width space starts there.
+    if (!fields.empty() && !fields[0].empty()) {
+        const char c = fields[0][0];
+        if (c != ' ' && c != '\t' && c != '\xE3') return false;
+    }
     for (std::string_view f : fields) {
         f = tovela::Trim(f);
         while (f.substr(0, 3) == "\u3000") f = tovela::Trim(f.substr(3));
@@ -108,16 +113,15 @@ bool TableReader::Start(BatchMessage* stop)
 bool TableReader::Next(TableRecord* record)
 {
     bool decoded = false;
-    BatchMessage why;
     do {
         if (!m_csv.Next(&m_record)) return false;
-        decoded = Decode(m_record, record, &why);
+        decoded = Decode(&m_record, record, &m_why);
     } while (IsBlank(record->fields));
     record->line = m_record.line;
     record->quote = m_record.error;
     record->badBytes = !decoded;
     record->error.reset();
-    if (!decoded) record->error = std::move(why);
+    if (!decoded) record->error = std::move(m_why);
     else if (m_record.error != CsvError::None) record->error = QuoteVerdict(m_record.error);
     else if (m_columns) record->error = WidthVerdict(record->fields.size(), *m_columns);
     return true;
@@ -125,8 +129,16 @@ bool TableReader::Next(TableRecord* record)
 
 // The record's cells as UTF-8. A record whose bytes do not fit the table's
 // encoding keeps every cell as it came, so that nothing is lost or replaced.
-bool TableReader::Decode(const CsvRecord& in, TableRecord* out, BatchMessage* why)
+bool TableReader::Decode(CsvRecord* record, TableRecord* out, BatchMessage* why)
 {
+    const CsvRecord& in = *record;
+    out->text = in.text;
+    // Most records are plain ASCII: one look at their bytes, and the cells
+    // change hands.
+    if (!in.text.empty() && IsAscii(in.text)) {
+        out->fields.swap(record->fields);
+        return true;
+    }
     out->fields.assign(in.fields.begin(), in.fields.end());
     if (m_encoding == InputEncoding::Utf8) {
         for (std::string_view f : out->fields) {
@@ -150,6 +162,7 @@ bool TableReader::Decode(const CsvRecord& in, TableRecord* out, BatchMessage* wh
             return false;
         }
         out->fields[i] = m_converted[i];
+        out->text = {};
     }
     return true;
 }

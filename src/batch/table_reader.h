@@ -21,6 +21,9 @@ struct TableRecord {
     // encoding, or that holds UTF-8 text in a table guessed to be Shift-JIS,
     // keeps every cell byte for byte as it came.
     std::vector<std::string_view> fields;
+    // The bytes the cells were cut from at each delimiter, when they are the
+    // cells as they came (CsvRecord::text); empty otherwise.
+    std::string_view text;
     int64_t line = 0;                 // where the record starts, from 1
     CsvError quote = CsvError::None;  // a quote error, also told in `error`
     bool badBytes = false;            // an encoding error, told in `error`
@@ -54,7 +57,8 @@ public:
 private:
     // False with the verdict in `why` when the record's bytes do not fit the
     // table's encoding.
-    bool Decode(const CsvRecord& record, TableRecord* out, BatchMessage* why);
+    // The fields of a record kept as they came are moved, not copied.
+    bool Decode(CsvRecord* record, TableRecord* out, BatchMessage* why);
 
     CsvReader m_csv;
     std::optional<InputEncoding> m_chosen;
@@ -65,6 +69,7 @@ private:
     std::optional<size_t> m_columns;
     CsvRecord m_record;
     std::vector<std::string> m_converted;  // cells converted from code page 932
+    BatchMessage m_why;                    // kept from record to record: a good record builds no message
 };
 
 // The verdict on a row of `fields` cells under a header of `columns`.

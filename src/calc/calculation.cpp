@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 SamplingPlan PlanSampling(double spanDays)
@@ -50,21 +51,23 @@ bool ScaledRounded(double v, uint64_t* scaled)
 {
     static_assert(Decimals == 2 || Decimals == 4);  // digits go in pairs
     const double magnitude = std::fabs(v);
-    if (!(magnitude < 1e14)) return false;
     // Mostly the product in doubles does: it is off from the exact one by at
     // most half its last bit, which changes the rounding only when the exact
     // product lies that close to a half. Such values, and larger ones, take
     // the exact path below.
     if (magnitude < 1e11) {
         const double x = magnitude * (Decimals == 2 ? 100.0 : 10000.0);
-        auto q = static_cast<uint64_t>(x);
-        const double fraction = x - static_cast<double>(q);  // exact below 2^52
+        // Through int64_t: x < 1e15 converts in one instruction each way.
+        const auto whole = static_cast<int64_t>(x);
+        const double fraction = x - static_cast<double>(whole);  // exact below 2^52
+        auto q = static_cast<uint64_t>(whole);
         if (std::fabs(fraction - 0.5) > x * 0x1p-51) {
             q += static_cast<uint64_t>(fraction > 0.5);
             *scaled = q;
             return true;
         }
     }
+    if (!(magnitude < 1e14)) return false;
     const uint64_t bits = std::bit_cast<uint64_t>(v);
     const auto biased = static_cast<int>((bits >> 52) & 0x7ff);
     uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
@@ -103,7 +106,7 @@ constexpr char kDigitPairs[] =
 // Eight decimal digits of v < 10^8 as text, the first in the lowest byte:
 // four digits a lane, then two, then one, by multiplications that stand in
 // for the divisions (exact for these ranges).
-uint64_t EightDigits(uint64_t v)
+[[gnu::always_inline]] inline uint64_t EightDigits(uint64_t v)
 {
     const uint64_t high = v / 10000, low = v % 10000;
     uint64_t x = high | (low << 32);
@@ -143,16 +146,39 @@ void WriteWholeDigits(char* end, uint64_t whole)
 // Everyday values take no data-dependent branch: the sign, the length and
 // the rounding vary from cell to cell, and their mispredictions were most
 // of a table's formatting time.
+// A value of eight digits at most once scaled (below 10^4 with four
+// decimals, 10^6 with two), as most cells are: every digit from one
+// EightDigits, the whole part's leading zeros shifted out (one kept).
+template <int Decimals>
+char* WriteEightDigitFixed(char* p, uint64_t scaled)
+{
+    const uint64_t text = EightDigits(scaled);
+    // Without a branch: the count of leading zeros varies cell by cell. The
+    // marked byte, the last whole digit, stops the count there.
+    constexpr uint64_t kLastWholeDigit = uint64_t{1} << (8 * (7 - Decimals));
+    const auto zeros = static_cast<unsigned>(std::countr_zero((text ^ 0x3030303030303030ULL) | kLastWholeDigit)) / 8;
+    const uint64_t whole = text >> (8 * zeros);
+    std::memcpy(p, &whole, 8);  // the bytes past the whole part are overwritten below
+    p += 8 - Decimals - zeros;
+    *p++ = '.';
+    using Fraction = std::conditional_t<Decimals == 4, uint32_t, uint16_t>;
+    const auto fraction = static_cast<Fraction>(text >> (8 * (8 - Decimals)));
+    std::memcpy(p, &fraction, Decimals);
+    return p + Decimals;
+}
+
 template <int Decimals>
 char* WriteFixedFast(char* p, double value)
 {
     uint64_t scaled = 0;
     if (!ScaledRounded<Decimals>(value, &scaled)) return nullptr;
+    *p = '-';
+    p += std::signbit(value) ? 1 : 0;
+    if (std::endian::native == std::endian::little && scaled < 100000000)
+        return WriteEightDigitFixed<Decimals>(p, scaled);
     constexpr uint64_t kScale = Decimals == 2 ? 100 : 10000;
     const uint64_t whole = scaled / kScale;  // < 10^14
     auto fraction = static_cast<uint32_t>(scaled - whole * kScale);
-    *p = '-';
-    p += std::signbit(value) ? 1 : 0;
     // Digits of the whole part, from its bit width (1233 / 4096 ~ log10 2).
     static constexpr uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
                                            1000000000, 10000000000, 100000000000, 1000000000000,
