@@ -18,9 +18,11 @@ constexpr int kExitUsage = 2;
 // Options the Qt toolkit takes itself (QGuiApplication and QApplication),
 // with one or two dashes; the first group takes a value, as the next
 // argument or after "=".
+// clang-format off
 constexpr std::string_view kQtValueOptions[] = {
     "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
     "qwindowtitle", "display", "geometry", "style", "stylesheet", "session", "name", "title", "qmljsdebugger"};
+// clang-format on
 constexpr std::string_view kQtFlagOptions[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
 std::string WindowHelpText(Language language)

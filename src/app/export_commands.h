@@ -19,6 +19,7 @@ struct ExportMenuItem {
     UINT id;
     const char* text;
 };
+// clang-format off
 inline constexpr ExportMenuItem kExportMenuItems[] = {
     {IDM_COPY_RESULTS, "結果をコピー(&R)\tCtrl+Shift+C"},
     {IDM_SAVE_CHART_PNG, "グラフを画像で保存(&G)..."},
@@ -26,6 +27,7 @@ inline constexpr ExportMenuItem kExportMenuItems[] = {
     {IDM_SAVE_CURVE_CSV, "曲線データをCSVで保存(&V)..."},
     {IDM_SAVE_REPORT_PDF, "報告書をPDFで保存(&P)..."},
 };
+// clang-format on
 
 // A suggested file name for today's local date: "tovela-2026-12-17_2x.png"
 // for stem "tovela", suffix "_2x", ext "png" (without the date when the

@@ -36,12 +36,14 @@ struct ColumnRoleChoice {
     tovela::batch::InputColumn role;  // Count: carried through as it is
     char key;                         // the item's key in the menu
 };
+// clang-format off
 inline constexpr ColumnRoleChoice kColumnRoleChoices[] = {
     {"試料", tovela::batch::InputColumn::Sample, 'S'},    {"測定日", tovela::batch::InputColumn::MeasurementDate, 'M'},
     {"総量", tovela::batch::InputColumn::TotalBq, 'T'},   {"137Cs", tovela::batch::InputColumn::Cs137Bq, '7'},
     {"134Cs", tovela::batch::InputColumn::Cs134Bq, '4'},  {"不確かさ", tovela::batch::InputColumn::UTotalBq, 'U'},
     {"計算日", tovela::batch::InputColumn::CalcDate, 'C'}, {"そのまま", tovela::batch::InputColumn::Count, 'N'},
 };
+// clang-format on
 
 struct ColumnSortKeys;
 

@@ -158,6 +158,7 @@ struct Era {
 
 // Each era from its first day to its last. 明治 is read from 明治6年, the
 // year the Gregorian calendar came in: its earlier dates are lunisolar.
+// clang-format off
 constexpr Era kEras[] = {
     {"明治", 'M', 1867, {1873, 1, 1}, {1912, 7, 29}},
     {"大正", 'T', 1911, {1912, 7, 30}, {1926, 12, 24}},
@@ -165,6 +166,7 @@ constexpr Era kEras[] = {
     {"平成", 'H', 1988, {1989, 1, 8}, {2019, 4, 30}},
     {"令和", 'R', 2018, {2019, 5, 1}, {9999, 12, 31}},
 };
+// clang-format on
 
 std::string IsoText(const int (&d)[3]) { return IsoDateText({d[0], d[1], d[2], 0, 0, 0}); }
 

@@ -67,6 +67,7 @@ static_assert(std::size(kOutput) == static_cast<size_t>(OutputColumn::Count));
 
 // The names labs give their columns (README, "Column names"). Each list
 // starts with the program's own two names.
+// clang-format off
 constexpr std::string_view kSampleNames[] = {"sample", "試料", "品目", "試料名", "検体", "検体名", "品名",
                                              "sample name"};
 constexpr std::string_view kMeasurementDateNames[] = {
@@ -74,6 +75,7 @@ constexpr std::string_view kMeasurementDateNames[] = {
 constexpr std::string_view kTotalNames[] = {
     "total_bq", "総セシウム量", "合計", "放射性セシウム", "放射性セシウム合計", "Cs合計", "セシウム合計",
     "total", "総セシウム", "Cs-134+137", "Cs-134+Cs-137"};
+// clang-format on
 constexpr std::string_view kCs137Names[] = {"cs137_bq", "137Cs量", "Cs-137", "137Cs", "セシウム137"};
 constexpr std::string_view kCs134Names[] = {"cs134_bq", "134Cs量", "Cs-134", "134Cs", "セシウム134"};
 constexpr std::string_view kReleaseDateNames[] = {"release_date", "放出日"};
@@ -85,10 +87,12 @@ constexpr std::string_view kUCs137Names[] = {"u_cs137_bq", "137Cs量の標準不
 constexpr std::string_view kUCs134Names[] = {"u_cs134_bq", "134Cs量の標準不確かさ"};
 constexpr std::string_view kSamplingDateNames[] = {"採取日", "採取年月日", "採取日時", "sampling date"};
 
+// clang-format off
 constexpr std::span<const std::string_view> kLabNames[] = {
     kSampleNames,  kMeasurementDateNames, kTotalNames,    kCs137Names,  kCs134Names,  kReleaseDateNames,
     kRatio137Names, kRatio134Names,       kCalcDateNames, kUTotalNames, kUCs137Names, kUCs134Names,
 };
+// clang-format on
 static_assert(std::size(kLabNames) == static_cast<size_t>(InputColumn::Count));
 
 // A separator of words that a name may or may not carry: "Cs-137" is

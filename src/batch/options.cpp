@@ -118,6 +118,7 @@ bool AddColumnRole(InputColumn role, std::string_view name, CommandLine* line, B
     return true;
 }
 
+// clang-format off
 const Option kOptions[] = {
     {"--release", nullptr, Kind::Value,
      [](std::string_view v, CommandLine* l, BatchMessage* e) { return ReadDateValue(v, &l->options.release.emplace(), e); },
@@ -241,6 +242,7 @@ const Option kOptions[] = {
      {"--version", "--version"},
      {"show the version and exit", "版を表示して終了"}},
 };
+// clang-format on
 
 const Option* FindOption(std::string_view name)
 {

@@ -179,9 +179,11 @@ void BatchTable::FillCensoredNames(const RowInputs& in, RowCells* cells) const
 {
     RowCells& out = *cells;
     out.censored.clear();
+    // clang-format off
     const std::pair<Kind, InputColumn> inputs[] = {{in.kindTotal, InputColumn::TotalBq},
                                                    {in.kind137, InputColumn::Cs137Bq},
                                                    {in.kind134, InputColumn::Cs134Bq}};
+    // clang-format on
     for (const auto& [kind, column] : inputs) {
         if (kind == Kind::Detected) continue;
         if (!out.censored.empty()) out.censored += "; ";

@@ -11,11 +11,13 @@ struct UnitSpelling {
     std::string_view unit;
 };
 
+// clang-format off
 constexpr UnitSpelling kUnits[] = {
     {"bq", "Bq"},          {"bq/kg", "Bq/kg"},   {"bq/g", "Bq/g"},     {"bq/l", "Bq/L"},
     {"bq/ml", "Bq/mL"},    {"bq/m2", "Bq/m²"},   {"bq/m²", "Bq/m²"},   {"bq/m^2", "Bq/m²"},
     {"bq/m3", "Bq/m³"},    {"bq/m³", "Bq/m³"},   {"bq/m^3", "Bq/m³"},
 };
+// clang-format on
 
 bool EqualsLower(std::string_view text, std::string_view lower)
 {

@@ -180,9 +180,11 @@ char* WriteFixedFast(char* p, double value)
     const uint64_t whole = scaled / kScale;  // < 10^14
     auto fraction = static_cast<uint32_t>(scaled - whole * kScale);
     // Digits of the whole part, from its bit width (1233 / 4096 ~ log10 2).
+    // clang-format off
     static constexpr uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
                                            1000000000, 10000000000, 100000000000, 1000000000000,
                                            10000000000000, 100000000000000, 1000000000000000};
+    // clang-format on
     const auto estimate = static_cast<size_t>(std::bit_width(whole | 1) * 1233 >> 12);
     const size_t digits = estimate + static_cast<size_t>((whole | 1) >= kPowers[estimate]);
     if (std::endian::native == std::endian::little && whole < 100000000) {

@@ -17,6 +17,7 @@ const char* const kCopyright = "Version " TOVELA_VERSION " (C) 2026 Tovela";
 namespace {
 
 // Two decay curves under a dotted date marker, in four of the 16 colours.
+// clang-format off
 const char* const kIcon32[32] = {
     "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
     "k..............................k",
@@ -51,7 +52,9 @@ const char* const kIcon32[32] = {
     "k..............................k",
     "kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk",
 };
+// clang-format on
 
+// clang-format off
 const char* const kIcon16[16] = {
     "kkkkkkkkkkkkkkkk",
     "k..............k",
@@ -70,6 +73,7 @@ const char* const kIcon16[16] = {
     "k..............k",
     "kkkkkkkkkkkkkkkk",
 };
+// clang-format on
 
 // Colours of the standard 16-colour palette.
 QRgb PaletteColour(char c)

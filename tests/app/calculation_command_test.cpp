@@ -33,6 +33,7 @@ protected:
 TEST_F(CalculationCommandTest, RangesAndTickStepsTheCalculationLeaves)
 {
     const double inf = std::numeric_limits<double>::infinity();
+    // clang-format off
     struct Row {
         const char* what;
         Dates dates;
@@ -64,6 +65,7 @@ TEST_F(CalculationCommandTest, RangesAndTickStepsTheCalculationLeaves)
         {"all on the release day: no points, scan start values, steps stay",
          {{"2011", "3", "12"}, {"2011", "3", "12"}, {"2011", "3", "12"}}, "1", "1", 0, 1.7e308, -1.7e308, -inf, 399.0, 0.2},
     };
+    // clang-format on
     Open();
     for (const Row& r : rows) {
         TypeDates(r.dates);

@@ -105,6 +105,7 @@ TEST_F(ExportTest, ExportFolderIsKeptAcrossStarts)
 {
     const std::string first = m_folder / "exports";
     ASSERT_TRUE(std::filesystem::create_directory(first));
+    // clang-format off
     struct Step {
         const char* what;
         const char* answer;     // where this run's export goes; "" to cancel
@@ -114,6 +115,7 @@ TEST_F(ExportTest, ExportFolderIsKeptAcrossStarts)
         {"the next start opens where the last file went", "", first + "/"},
         {"a cancelled dialog keeps the folder", "", first + "/"},
     };
+    // clang-format on
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         Open();

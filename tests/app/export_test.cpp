@@ -9,6 +9,7 @@ namespace {
 TEST_F(ExportTest, ShiftF10AndMenuKeyOpenTheWindowMenuFromAnyControl)
 {
     Open();
+    // clang-format off
     struct Row {
         int control;
         int key;
@@ -18,6 +19,7 @@ TEST_F(ExportTest, ShiftF10AndMenuKeyOpenTheWindowMenuFromAnyControl)
         {1017, Qt::Key_F10, Qt::ShiftModifier},   {IDC_CALC, Qt::Key_Menu, Qt::NoModifier},
         {IDC_PRESET, Qt::Key_F10, Qt::ShiftModifier}, {IDC_TODAY, Qt::Key_Menu, Qt::NoModifier},
     };
+    // clang-format on
     for (const Row& row : rows) {
         QWidget* w = Item(row.control);
         w->setFocus(Qt::TabFocusReason);

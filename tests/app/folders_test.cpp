@@ -66,6 +66,7 @@ TEST_F(FolderTest, WhereFilesAreReadAndSaved)
         const char* savedTo;     // settings file written at exit
         bool workBesideAfterwards;
     };
+    // clang-format off
     const Row rows[] = {
         {"own folder, first start", "app", {}, false, 2011, "", "app/work/tovela.pref", true},
         {"own folder with its files", "app",
@@ -92,6 +93,7 @@ TEST_F(FolderTest, WhereFilesAreReadAndSaved)
          {{"prefix/bin/work/tovela.pref", Record(1990)}, {"prefix/bin/work/preset.txt", Preset("beside")}},
          false, 2011, "", "xdg/tovela/tovela.pref", true},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         for (const char* sub : {"app", "prefix", "xdg", "etc"}) {
@@ -125,6 +127,7 @@ TEST(Folders, InstalledCopies)
         const char* folder;
         bool installed;
     };
+    // clang-format off
     const Row rows[] = {
         {"/usr/bin/", true},
         {"/usr/local/bin/", true},
@@ -135,6 +138,7 @@ TEST(Folders, InstalledCopies)
         {"/home/u/binaries/", false},
         {"", false},
     };
+    // clang-format on
     for (const Row& r : rows) EXPECT_EQ(IsInstalledCopy(r.folder), r.installed) << r.folder;
 }
 

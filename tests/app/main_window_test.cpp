@@ -46,8 +46,10 @@ void PressKey(QWidget* target, int key)
 TEST_F(AppTest, FirstStartShowsDefaultsAndSavesThemAtExit)
 {
     Open();
+    // clang-format off
     const char* expected[] = {"2011", "3", "12", "12", "0", "0", "1", "1", "2011", "3", "12",
                               "12", "0", "0", "100", "2014", "3", "12", "12", "0", "0"};
+    // clang-format on
     for (size_t i = 0; i < std::size(kAllInputs); ++i) EXPECT_EQ(Text(kAllInputs[i]), expected[i]) << kAllInputs[i];
     EXPECT_EQ(Combo()->currentIndex(), 0);
     EXPECT_EQ(Combo()->currentText().toStdString(), "-");
@@ -67,8 +69,10 @@ TEST_F(AppTest, FirstStartShowsDefaultsAndSavesThemAtExit)
 TEST_F(AppTest, SecondStartShowsWhatTheFirstRunHad)
 {
     Open();
+    // clang-format off
     const char* typed[] = {"1986", "4", "26", "1", "23", "45", "2.5", "0.75", "2020", "13", "0",
                            "-7", "99", "8", "1234.5", "2030", "1", "31", "6", "30", "59"};
+    // clang-format on
     for (size_t i = 0; i < std::size(kAllInputs); ++i) Type(kAllInputs[i], typed[i]);
     Close();
     Open();

@@ -29,6 +29,7 @@ QWidget* ModalDialog(QWidget* main)
 
 TEST_F(AppTest, AboutBoxIsModalAndItsOkClosesIt)
 {
+    // clang-format off
     struct Row {
         const char* how;
         std::function<void(QWidget* about, QWidget* ok)> close;
@@ -39,6 +40,7 @@ TEST_F(AppTest, AboutBoxIsModalAndItsOkClosesIt)
         {"Enter", [](QWidget* about, QWidget*) { QTest::keyClick(about->windowHandle(), Qt::Key_Return); }},
         {"Space on OK", [](QWidget* about, QWidget*) { QTest::keyClick(about->windowHandle(), Qt::Key_Space); }},
     };
+    // clang-format on
     Open();
     QWidget* main = m_dlg->GetSafeHwnd();
     for (const Row& r : rows) {
@@ -94,6 +96,7 @@ TEST_F(AppTest, DroppedFilesAndTextChangeNothing)
     std::vector<std::string> before;
     for (int id = 1003; id <= 1029; ++id) before.push_back(Text(id));
     QWidget* main = m_dlg->GetSafeHwnd();
+    // clang-format off
     struct Row {
         const char* where;
         QWidget* target;
@@ -101,6 +104,7 @@ TEST_F(AppTest, DroppedFilesAndTextChangeNothing)
         {"edit field", Item(1003)},       {"ratio field", Item(IDC_RATIO137)}, {"combo box", Combo()},
         {"chart", Item(IDC_GRAPH)},       {"result text", Item(IDC_MEASURE_RESULT)}, {"free area", main},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.where);
         const QPoint at = r.target->rect().center();
@@ -131,6 +135,7 @@ TEST_F(AppTest, KeyboardFocusSelectsTheWholeField)
     Open();
     QApplication::processEvents();
     QWidget* main = m_dlg->GetSafeHwnd();
+    // clang-format off
     struct Row {
         const char* how;
         std::function<void()> act;
@@ -148,6 +153,7 @@ TEST_F(AppTest, KeyboardFocusSelectsTheWholeField)
              QTest::mouseClick(main->windowHandle(), Qt::LeftButton, {}, CentreIn(Item(IDC_TOTAL_BQ), main));
          }, IDC_TOTAL_BQ, ""},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.how);
         r.act();

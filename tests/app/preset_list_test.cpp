@@ -36,6 +36,7 @@ const std::vector<std::string> kApplied = {"2011", "3", "11", "14", "46", "0", "
 TEST_F(PresetTest, FileCases)
 {
     const std::string longName(1030, 'x');
+    // clang-format off
     struct Row {
         const char* what;
         std::string file;
@@ -58,6 +59,7 @@ TEST_F(PresetTest, FileCases)
         {"code page 932 names are converted", "2011,3,11,14,46,0,\x95\x9f\x93\x87\x91\xe6\x88\xea,0.9,1\n",
          {"福島第一"}, kApplied},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         OpenWith(r.file);

@@ -33,6 +33,7 @@ TEST(ScanReal, TheShownLargestDoubleIsTakenBack)
         bool ok;
         double value;
     };
+    // clang-format off
     const Row rows[] = {
         {"1.7976931348623157e308", true, DBL_MAX},
         {"1.79769313486232e+308", true, DBL_MAX},  // as "%.15g" shows DBL_MAX
@@ -46,6 +47,7 @@ TEST(ScanReal, TheShownLargestDoubleIsTakenBack)
         {"nan", false, 0},
         {"4.9406564584124654e-324", true, 4.9406564584124654e-324},
     };
+    // clang-format on
     for (const Row& r : rows) {
         double v = 12345;
         EXPECT_EQ(ScanReal(r.text, &v), r.ok) << r.text;

@@ -71,7 +71,9 @@ TEST_F(TableKeysTest, APasteIntoRowsAsksToReplaceOrAdd)
         size_t rows;
         const char* status;
     };
+    // clang-format off
     const Case cases[] = {{IDYES, 2, "2 行を貼り付けました"}, {IDNO, 4, "2 行を追加しました"}, {IDCANCEL, 2, "2 行を貼り付けました"}};
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         CTableWindow& w = OpenTable();

@@ -68,12 +68,14 @@ TEST_F(TableWindowTest, ASamplingDateIsUsedOnlyWhenChosen)
     const std::string sheet = "品目\t採取日\t合計 (Bq/kg)\nx\tH24.1.18\t<10\n";
     const std::string file = m_folder / "sampling.txt";
     WriteFile(file, sheet);
+    // clang-format off
     const struct {
         const char* name;
         bool open;
         int answer;
     } cases[] = {{"pasted, no", false, IDNO},  {"pasted, cancelled", false, IDCANCEL}, {"pasted, yes", false, IDYES},
                  {"opened, no", true, IDNO},   {"opened, yes", true, IDYES}};
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CTableWindow& w = OpenTable();

@@ -44,6 +44,7 @@ TEST_F(TableWindowTest, PasteWithAndWithoutHeaderInEachShape)
         const char* text;
         std::vector<std::string> header;
     };
+    // clang-format off
     const Case cases[] = {
         {"English header", "sample\tmeasurement_date\ttotal_bq\nA\t2011-03-12\t100\n",
          {"sample", "measurement_date", "total_bq"}},
@@ -52,6 +53,7 @@ TEST_F(TableWindowTest, PasteWithAndWithoutHeaderInEachShape)
         {"3 columns", "A\t2011-03-12\t100\n", {"試料", "測定日", "総セシウム量"}},
         {"4 columns", "A\t2011-03-12\t50\t40\n", {"試料", "測定日", "137Cs量", "134Cs量"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CTableWindow& w = OpenTable();

@@ -13,6 +13,7 @@ namespace {
 
 TEST(BatchBadRows, KeptWithTheReasonAndTheirLineNumber)
 {
+    // clang-format off
     struct Row {
         const char* cells;  // after "sample," on its own line
         const char* reason; // part of the error cell
@@ -29,6 +30,7 @@ TEST(BatchBadRows, KeptWithTheReasonAndTheirLineNumber)
         {"2011-03-12,100,,,,2011-02-29", "\"2011-02-29\" is not a date"},
         {"2011-03-12,\"100,,,,\n", "a quoted field is not closed: it is read as text from its opening quote"},
     };
+    // clang-format on
     for (const auto& r : rows) {
         const std::string input = std::string("sample,measurement_date,total_bq,ratio137,ratio134,release_date,calc_date\n") +
                                   "good,2011-03-12,100,,,,\n" + "bad," + r.cells + "\n" + "after,2011-03-13,100,,,,\n";

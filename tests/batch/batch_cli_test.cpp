@@ -145,6 +145,7 @@ TEST_F(BatchCliTest, PresetFoundWhereTheWindowFindsIt)
 TEST_F(BatchCliTest, OutputThatIsTheInput)
 {
     const std::vector<std::string> defaults = {"--release", "2011-03-11", "--ratio", "1:0.9", "--to", "2027-01-01"};
+    // clang-format off
     struct Case {
         std::vector<std::string> args;
         const char* redirections;
@@ -159,6 +160,7 @@ TEST_F(BatchCliTest, OutputThatIsTheInput)
         {{"in.csv", "-o", "-"}, "> stdout", 0, ""},
         {{"in.csv"}, ">> /dev/null", 0, ""},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.redirections);
         WriteFile(m_folder / "in.csv", kTable);
@@ -196,6 +198,7 @@ TEST_F(BatchCliTest, ReasonsSpeakTheMessagesLanguage)
             if (on) (void)!std::system(("umount '" + path + "' 2>/dev/null").c_str());
         }
     } unmount{root, readOnly};
+    // clang-format off
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -220,6 +223,7 @@ TEST_F(BatchCliTest, ReasonsSpeakTheMessagesLanguage)
          "--encoding: \"latin-1\" is not utf-8 or shift-jis", "--encoding: \"latin-1\" は utf-8 でも shift-jis でもありません",
          false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         if (c.needsMount && !mounted) {
             std::printf("skipped \"%s\": mounting a read-only file system needs root\n", c.what);
@@ -274,6 +278,7 @@ TEST_F(BatchCliTest, TheOutOfRangeMessageStatesTheRangeTaken)
     EXPECT_EQ(high, "1.7976e308");
     const size_t reason = message.find("is out of range");
     const std::string range = message.substr(reason, message.find(')', to) + 1 - reason);
+    // clang-format off
     struct Case {
         std::string value;
         bool taken;
@@ -281,6 +286,7 @@ TEST_F(BatchCliTest, TheOutOfRangeMessageStatesTheRangeTaken)
         {low, true},          {high, true},         {"2.4703e-324", false}, {"2e-324", false},
         {"1.7977e308", false}, {"2.5e-324", true},  {"4.9e-324", true},     {"1.797e308", true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const Child r = limit(c.value);
         EXPECT_EQ(r.status, c.taken ? 0 : 2) << c.value << ": " << r.err;

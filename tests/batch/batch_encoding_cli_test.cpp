@@ -20,11 +20,13 @@ const std::string kComputed = "82.00,3653.00,0.9322,0.0438,51.7545,48.2455,52.02
 std::string Sjis(const std::string& utf8)
 {
     // The few words these tables use, as code page 932 writes them.
+    // clang-format off
     const std::pair<const char*, const char*> words[] = {
         {"ﾅｽ", "\xC5\xBD"},      {"ﾌｷ", "\xCC\xB7"},          {"ﾏｽ", "\xCF\xBD"},         {"ﾐｿ", "\xD0\xBF"},
         {"筍１", "\xE2\xA1\x82P"}, {"ｷｬﾍﾞﾂ", "\xB7\xAC\xCD\xDE\xC2"}, {"米", "\x95\xC4"}, {"土壌", "\x93y\x8F\xEB"},
         {"試料", "\x8E\x8E\x97\xBF"}, {"測定日", "\x91\xAA\x92\xE8\x93\xFA"}, {"備考", "\x94\xF5\x8Dl"},
     };
+    // clang-format on
     for (const auto& [word, bytes] : words) {
         if (utf8 == word) return bytes;
     }
@@ -54,6 +56,7 @@ TEST_F(BatchEncodingTest, EvidenceIsWeighed)
     const auto row = [](const std::string& sample) { return sample + ",2011-06-01,100\n"; };
     std::string mixed = head;
     for (const char* w : {"ﾅｽ", "ﾌｷ", "ﾏｽ", "ﾐｿ", "ｷｬﾍﾞﾂ", "米", "土壌"}) mixed += row(Sjis(w));
+    // clang-format off
     struct Case {
         const char* what;
         std::string input;
@@ -68,6 +71,7 @@ TEST_F(BatchEncodingTest, EvidenceIsWeighed)
         {"UTF-8 micro sign as an input method writes it", head + row("5 μSv/h"), {"5 μSv/h"}},
         {"UTF-8 Japanese", head + row("米-01") + row("ﾅｽ"), {"米-01", "ﾅｽ"}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Child r = Run(c.input);
@@ -117,6 +121,7 @@ TEST_F(BatchEncodingTest, AHeaderRowThatDoesNotReadStopsTheRun)
     const std::string table = header + "A,2011-06-01,100\n";
     std::string longHeader = Sjis("試料") + "," + Sjis("測定日") + ",total_bq,";
     for (int i = 0; i < 20000; ++i) longHeader += Sjis("備考");
+    // clang-format off
     struct Case {
         const char* what;
         std::string input;
@@ -134,6 +139,7 @@ TEST_F(BatchEncodingTest, AHeaderRowThatDoesNotReadStopsTheRun)
          "tovela-batch: line 1: the header row does not read as Shift-JIS (code page 932); use --encoding to choose\n"},
         {"a header longer than the first bytes", longHeader + "\nA,2011-06-01,100,x\n", {}, 0, "試料,測定日,total_bq,備考備考"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Child r = Run(c.input, c.more);

@@ -46,6 +46,7 @@ TEST(BatchParsing, ARecordFedByteByByteIsTheSameRecord)
 
 TEST(BatchParsing, DatesAndNumbers)
 {
+    // clang-format off
     struct DateRow {
         const char* text;
         bool ok;
@@ -60,6 +61,7 @@ TEST(BatchParsing, DatesAndNumbers)
         {"12/3/2011", false, 0, 0, 0},       {"2011-003-12", false, 0, 0, 0},
         {"0000-01-01", false, 0, 0, 0},      {"", false, 0, 0, 0},
     };
+    // clang-format on
     for (const auto& d : dates) {
         DateFields f{};
         EXPECT_EQ(ParseDate(d.text, &f), d.ok) << d.text;
@@ -68,6 +70,7 @@ TEST(BatchParsing, DatesAndNumbers)
         }
     }
     using enum NumberText;
+    // clang-format off
     struct NumberRow {
         const char* text;
         NumberText result;
@@ -80,6 +83,7 @@ TEST(BatchParsing, DatesAndNumbers)
         {"1e999", OutOfRange, 0}, {"-1e309", OutOfRange, 0}, {"2e-324", OutOfRange, 0}, {"1e-400", OutOfRange, 0},
         {"1e-320", Ok, 1e-320},   {"0e-999", Ok, 0},         {"0.000", Ok, 0},
     };
+    // clang-format on
     for (const auto& n : numbers) {
         double v = 0;
         EXPECT_EQ(ParseNumber(n.text, &v), n.result) << n.text;
@@ -91,6 +95,7 @@ TEST(BatchParsing, DatesAndNumbers)
 
 TEST(BatchParsing, SeparatorFromTheFirstRecord)
 {
+    // clang-format off
     struct Row {
         const char* text;
         char delimiter;
@@ -102,6 +107,7 @@ TEST(BatchParsing, SeparatorFromTheFirstRecord)
         {"\"two\nlines,\"\tb\tc\n", '\t'}, // a quoted line break
         {"a,b\tc\n", ','},                   // a tie stays a comma
     };
+    // clang-format on
     for (const auto& r : rows) EXPECT_EQ(DetectDelimiter(r.text), r.delimiter) << r.text;
 }
 

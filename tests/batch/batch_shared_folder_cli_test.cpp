@@ -87,6 +87,7 @@ TEST(BatchSafetyTest, FoldersAnotherUserMadeInASharedFolder)
 {
     if (geteuid() != 0) GTEST_SKIP() << "planting another user's names needs root";
     enum Maker { Other, Runner, FolderOwner };
+    // clang-format off
     struct Case {
         const char* name;
         bool asUser;
@@ -119,6 +120,7 @@ TEST(BatchSafetyTest, FoldersAnotherUserMadeInASharedFolder)
          "a link another user put in a shared folder is not followed: shared/reports/mine/../out.csv", "",
          "shared/reports/mine/../out.csv"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder t;

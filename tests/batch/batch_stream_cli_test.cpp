@@ -160,6 +160,7 @@ TEST_F(BatchStreamTest, EveryRowInIsARowOutWithEveryCell)
 {
     const std::string header = std::string(kHeader) + "," + kAdded + "\n";
     const std::string a = std::string("A-1,2011-03-12,100,") + kRowA + "\n";
+    // clang-format off
     struct Case {
         const char* what;
         std::string input;
@@ -176,6 +177,7 @@ TEST_F(BatchStreamTest, EveryRowInIsARowOutWithEveryCell)
         {"extra cells in a row that fails otherwise too", std::string(kHeader) + "\nA-1,2011-02-30,100,kept\n", 1,
          header + "A-1,2011-02-30,100,,,,,,,,,,,,,\"the row has 4 fields, the header row 3\",kept\n"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         const Result r = Run(kDefaults, c.input);
         EXPECT_EQ(r.status, c.status) << c.what << r.err;

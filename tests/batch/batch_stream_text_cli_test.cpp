@@ -12,6 +12,7 @@ namespace {
 TEST_F(BatchStreamTest, EncodingFromTheFirstBytes)
 {
     const std::string header = std::string(kHeader) + "," + kAdded + "\n";
+    // clang-format off
     struct Case {
         const char* what;
         std::string input;
@@ -36,6 +37,7 @@ TEST_F(BatchStreamTest, EncodingFromTheFirstBytes)
         {"neither", std::string(kHeader) + "\nA,2011-03-12,100\ncaf\xE9,2011-03-12,100\n", 2, {},
          "line 3: the input is neither UTF-8 nor Shift-JIS"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         const Result r = Run(kDefaults, c.input);
         EXPECT_EQ(r.status, c.status) << c.what << r.err;
@@ -54,6 +56,7 @@ TEST_F(BatchStreamTest, UtfEightTextIsNeverReadAsShiftJis)
     // keeps its bytes, however many of each there are.
     const std::string head = "sample,measurement_date,total_bq,note\n";
     const std::string computed = "2011-06-01,100,,82.00,";
+    // clang-format off
     struct Case {
         const char* what;
         std::string input;
@@ -69,6 +72,7 @@ TEST_F(BatchStreamTest, UtfEightTextIsNeverReadAsShiftJis)
         {"a stray byte before a comma", head + "米,2011-06-01,100,\ncaf\xE9,2011-06-01,100,\n", {"米,"},
          {"caf\xE9,2011-06-01,100,,"}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const Result r = Run(kDefaults, c.input);

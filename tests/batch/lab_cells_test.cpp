@@ -24,10 +24,12 @@ struct EraStart {
     int firstYear, firstMonth, firstDay;
     int gannen;
 };
+// clang-format off
 constexpr EraStart kEraStarts[] = {
     {"明治", "M", 1873, 1, 1, 1868},   {"大正", "T", 1912, 7, 30, 1912}, {"昭和", "S", 1926, 12, 25, 1926},
     {"平成", "H", 1989, 1, 8, 1989},   {"令和", "R", 2019, 5, 1, 2019},
 };
+// clang-format on
 
 std::string EraYear(int year) { return year == 1 ? "元" : std::to_string(year); }
 
@@ -136,6 +138,7 @@ TEST(EraDates, BoundariesFormsAndRefusals)
 TEST(CellNumbers, GroupedFullWidthAndAmbiguous)
 {
     using enum NumberText;
+    // clang-format off
     struct Row {
         const char* text;
         NumberText result;
@@ -148,6 +151,7 @@ TEST(CellNumbers, GroupedFullWidthAndAmbiguous)
         {",200", NotANumber, 0},     {"1,,200", NotANumber, 0},   {"1,200.5,1", NotANumber, 0},
         {"1234,567", NotANumber, 0}, {"1.5,000", NotANumber, 0},  {"1,000,000", Ok, 1e6},
     };
+    // clang-format on
     for (const Row& r : rows) {
         double v = 0;
         CellRefusal why;
@@ -261,6 +265,7 @@ TEST(Censored, EachWrittenForm)
 TEST(LabColumns, NamesLabsUse)
 {
     using C = InputColumn;
+    // clang-format off
     struct Row {
         const char* header;
         C column;
@@ -282,6 +287,7 @@ TEST(LabColumns, NamesLabsUse)
         {"No.", C::Count, ""},                 {"産地", C::Count, ""},
         {"採取日", C::Count, ""},              {"備考", C::Count, ""},
     };
+    // clang-format on
     for (const Row& r : rows) {
         const HeaderMatch m = MatchHeader(r.header);
         EXPECT_EQ(m.column, r.column) << r.header;

@@ -39,6 +39,7 @@ TEST_F(LabSheetCliTest, TheSampleMonitoringSheetGoesInAsItIs)
                                               "Cs-137 (Bq/kg)", "合計 (Bq/kg)", "備考"}));
     EXPECT_EQ(t.At(2, "Cs-134 (Bq/kg)"), "1,230");
     EXPECT_EQ(t.At(2, "備考"), "再検査");
+    // clang-format off
     struct Cell {
         size_t row;
         const char* column;
@@ -61,6 +62,7 @@ TEST_F(LabSheetCliTest, TheSampleMonitoringSheetGoesInAsItIs)
         {8, "cs137_measured (Bq/kg)", "9.8000"},  // "9.8 Bq/kg" in the cell
         {8, "total_check", ""},
     };
+    // clang-format on
     for (const Cell& cell : cells) EXPECT_EQ(t.At(cell.row, cell.column), cell.text) << cell.row << " " << cell.column;
     // The full-width row reads as its ASCII twin.
     const Child twin = Run({"-"}, "測定日,Cs-134 (Bq/kg),Cs-137 (Bq/kg)\n2012年9月5日,23,41\n");

@@ -37,6 +37,7 @@ TEST(LabSheets, CensoredNuclidesGiveTheBoundsOfTheirLimits)
     const char* const k137[] = {"cs137_measured", "cs137_release", "cs137_calc"};
     const char* const k134[] = {"cs134_measured", "cs134_release", "cs134_calc"};
     const char* const kTotals[] = {"total_release", "total_calc"};
+    // clang-format off
     struct Row {
         const char* m137;
         const char* m134;
@@ -54,6 +55,7 @@ TEST(LabSheets, CensoredNuclidesGiveTheBoundsOfTheirLimits)
         {"ND", "ND", "0", "0", "0", "0"},
         {"検出せず", "5", "0", "5", "0", "5"},
     };
+    // clang-format on
     for (const Row& r : rows) {
         const Table t = ReadTable(RunTable(kNuclideHeader + "x,2012-01-20," + r.m137 + "," + r.m134 + "\n",
                                            DefaultOptions())

@@ -186,6 +186,7 @@ TEST(FirstDayBelow, DecayingActivitiesMatchADayByDayScan)
 {
     // The search jumps close to the answer and probes around it: every row
     // must land on the first day of a plain scan, not a day beside it.
+    // clang-format off
     struct Row {
         double a137, a134, limit;
         int64_t from;
@@ -199,6 +200,7 @@ TEST(FirstDayBelow, DecayingActivitiesMatchADayByDayScan)
         {123.456, 98.7, 100, 1000}, // already below on the first day searched
         {1e-3, 1e-3, 1e-9, 0},      // small numbers all round
     };
+    // clang-format on
     for (const auto& r : rows) {
         int64_t expected = -1;
         for (int64_t d = r.from; d < 600000; ++d) {

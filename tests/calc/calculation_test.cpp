@@ -9,6 +9,7 @@ namespace {
 
 TEST(PlanSampling, PointCountAndStepBySpan)
 {
+    // clang-format off
     struct Row {
         double days;
         int n;
@@ -18,6 +19,7 @@ TEST(PlanSampling, PointCountAndStepBySpan)
         {1023, 2046, 1}, {1024, 1024, 2}, {1096, 1096, 2}, {1536, 1024, 3},
         {10000, 1052, 19},
     };
+    // clang-format on
     for (const auto& r : rows) {
         const SamplingPlan p = PlanSampling(r.days);
         EXPECT_EQ(p.pointCount, r.n) << r.days << " days";

@@ -41,6 +41,7 @@ TEST(DayNumberFromDate, EdgeCases)
 // flooring only one of k = y / 100 and k / 4 moves the day number too.
 TEST(DayNumberFromDate, NegativeYearsTruncateTowardZero)
 {
+    // clang-format off
     struct Row {
         int year, month, day;
         double dayNumber;
@@ -54,6 +55,7 @@ TEST(DayNumberFromDate, NegativeYearsTruncateTowardZero)
         {-10001, 3, 1, -1931670},     // -1930346.25 -> -1930346
         {-1000000, 7, 4, -363521256}, // -363527481 exactly
     };
+    // clang-format on
     for (const Row& r : rows) {
         EXPECT_EQ(Dn(r.year, r.month, r.day), r.dayNumber) << r.year << "-" << r.month << "-" << r.day;
     }

@@ -71,6 +71,7 @@ TEST(GraphLayout, PixelOffsetsSaturateAtTheInt32Ends)
 {
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
     const double inf = std::numeric_limits<double>::infinity();
+    // clang-format off
     const struct {
         double v;
         int32_t expected;
@@ -81,6 +82,7 @@ TEST(GraphLayout, PixelOffsetsSaturateAtTheInt32Ends)
         {-2147483648.99, kMin}, {-2147483649.0, kMin}, {-1e300, kMin}, {-inf, kMin},
         {std::numeric_limits<double>::quiet_NaN(), 0},
     };
+    // clang-format on
     for (const auto& r : rows) EXPECT_EQ(tovela::SaturatingTrunc(r.v), r.expected) << r.v;
 }
 
@@ -93,6 +95,7 @@ TEST(GraphLayout, KeptCurvesAndRangesFollowEveryChange)
         const char* what;
         void (*edit)(Probe&);
     };
+    // clang-format off
     const Case cases[] = {
         {"a y value", [](Probe& g) { g.SetY2(3, 0.25); }},
         {"an x value", [](Probe& g) { g.SetX(7, 3.5); }},
@@ -107,6 +110,7 @@ TEST(GraphLayout, KeptCurvesAndRangesFollowEveryChange)
         {"the same values again", [](Probe& g) { Fill(g, 12, 0.0, 1.0, 0.5); }},
         {"more points than pixel columns", [](Probe& g) { Fill(g, 900, 0.0, 0.0125, 0.5); g.SetY1(450, 0.9); }},
     };
+    // clang-format on
     auto build = [](Probe& g) {
         Fill(g, 12, 0.0, 1.0, 0.5);
         for (int i = 0; i < 12; ++i) g.SetY2(i, 0.5 + 0.1 * i);

@@ -139,19 +139,23 @@ TEST(GraphModel, FlatAndDegenerateRanges)
 
 TEST(GraphModel, TickStepTable)
 {
+    // clang-format off
     struct Row {
         double range;
         double step;
     } rows[] = {{37.3, 3.5}, {12.6, 1.0}, {15, 1.5}, {523, 52.0}, {2.17, 0.2}, {1.0, 0.1},
                 {0.5, 0.05}, {2147483647.0, 214748364.5}, {1e-6, 1e-7}};
+    // clang-format on
     for (const auto& r : rows) {
         double step = -1;
         ASSERT_TRUE(FindTickStep(r.range, 10, &step)) << r.range;
         EXPECT_DOUBLE_EQ(step, r.step) << r.range;
     }
+    // clang-format off
     const double none[] = {2147483648.0, 1e300, 9e-7, 0.0, -5.0,
                            std::numeric_limits<double>::infinity(),
                            std::numeric_limits<double>::quiet_NaN()};
+    // clang-format on
     for (double range : none) {
         double step = 42;
         EXPECT_FALSE(FindTickStep(range, 10, &step)) << range;

@@ -86,6 +86,7 @@ TEST_F(ChartRulesTest, GridLinesStopShortOfBothEnds)
 // its range; at an end of the range there is none.
 TEST_F(ChartRulesTest, ZeroLinesOnlyWhenZeroIsInside)
 {
+    // clang-format off
     struct Row {
         const char* what;
         double xMin, xMax, yMin, yMax;
@@ -97,6 +98,7 @@ TEST_F(ChartRulesTest, ZeroLinesOnlyWhenZeroIsInside)
         {"both end at 0", -10, 0, -3, 0, false, false},
         {"both wholly negative", -10, -2, -5, -1, false, false},
     };
+    // clang-format on
     for (const Row& r : rows) {
         Ranges(r.xMin, r.xMax, r.yMin, r.yMax);
         const Bitmap b = Paint();

@@ -66,6 +66,7 @@ TEST(WriteFileAtomically, RespectsTheFileItReplaces)
             chmod((t / "dir/f").c_str(), mode);
         };
     };
+    // clang-format off
     const Row rows[] = {
         {"new file, umask 022", nullptr, 022, false, true, "new", 0644, {"f"}},
         {"new file, umask 077", nullptr, 077, false, true, "new", 0600, {"f"}},
@@ -120,6 +121,7 @@ TEST(WriteFileAtomically, RespectsTheFileItReplaces)
          },
          022, false, false, nullptr, 0, {"f"}},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         if (row.rootOnly && geteuid() != 0) continue;

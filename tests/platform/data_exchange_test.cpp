@@ -10,6 +10,7 @@ namespace {
 
 TEST(DataExchange, IntegerScanner)
 {
+    // clang-format off
     struct Row {
         const char* text;
         bool ok;
@@ -22,6 +23,7 @@ TEST(DataExchange, IntegerScanner)
         {"abc", false, 0},           {"1.5", false, 0},            {"１２", false, 0},
         {"0x10", false, 0},
     };
+    // clang-format on
     for (const Row& r : rows) {
         int32_t v = 12345;
         EXPECT_EQ(ScanInt(r.text, &v), r.ok) << '"' << r.text << '"';
@@ -31,6 +33,7 @@ TEST(DataExchange, IntegerScanner)
 
 TEST(DataExchange, RealScanner)
 {
+    // clang-format off
     struct Row {
         const char* text;
         bool ok;
@@ -42,6 +45,7 @@ TEST(DataExchange, RealScanner)
         {"0x1p3", false, 0},    {"", false, 0},        {"-", false, 0},        {"1,5", false, 0},
         {"1e", false, 0},       {"lots", false, 0},    {".", false, 0},
     };
+    // clang-format on
     for (const Row& r : rows) {
         double v = 42;
         EXPECT_EQ(ScanReal(r.text, &v), r.ok) << '"' << r.text << '"';

@@ -121,12 +121,14 @@ TEST(Gdi, PolylineToDrawsWhatLineToDraws)
                                       {11, 9}, {12, 9}, {13, 4}, {12, 5}, {11, 6}, {-3, 0}, {0, 1}, {1, 1},
                                       {1, 2}, {4, 9}, {5, 9}, {6, 8}, {11, 6}, {12, 6}, {13, 6}, {13, 5},
                                       {12, 5}, {8, 5}, {9, 6}, {9, 6}};
+    // clang-format off
     const struct {
         int style, width;
         double ratio;
     } pens[] = {{PS_SOLID, 1, 1.0},  {PS_DOT, 1, 1.0},   {PS_SOLID, 2, 1.0},  {PS_SOLID, 1, 2.0},
                 {PS_DOT, 1, 1.5},    {PS_SOLID, 1, 1.25}, {PS_SOLID, 1, 1.5}, {PS_SOLID, 1, 1.75},
                 {PS_SOLID, 1, 2.25}, {PS_SOLID, 1, 2.6}};
+    // clang-format on
     for (const auto& pen : pens) {
         auto draw = [&](bool asPolyline) {
             // An odd device size: the last logical column and row are cut short.

@@ -41,6 +41,7 @@ void Lines(Bitmap& b, const RECT& clip, const raster::Pen& pen, std::vector<POIN
 
 TEST(Raster, PrimitivesMatchReferencePictures)
 {
+    // clang-format off
     const struct {
         const char* what;
         void (*draw)(Bitmap& b);
@@ -79,6 +80,7 @@ TEST(Raster, PrimitivesMatchReferencePictures)
          [](Bitmap& b) { Lines(b, Whole(b), kWide, {{1, 2}, {4, 2}}); },
          {"........", "####....", "####....", "........", "........", "........"}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         Bitmap target(8, 6, kWhite);
         c.draw(target);
@@ -122,6 +124,7 @@ TEST(Raster, DottedPenGapsTakeTheGapColourWhenGiven)
 // pen's steps, as pictures (at 1.75: 13 x 13 device pixels).
 TEST(Raster, DottedAndWidePensAtAFractionalRatio)
 {
+    // clang-format off
     const struct {
         const uint32_t* gap;
         std::vector<std::string> expected;
@@ -153,6 +156,7 @@ TEST(Raster, DottedAndWidePensAtAFractionalRatio)
                    "oo###oooooooo",
                    "ooooooooooooo"}},
     };
+    // clang-format on
     for (const auto& r : rows) {
         Bitmap target(13, 13, kGreen);
         target.SetRatio(1.75);
@@ -173,11 +177,13 @@ TEST(Raster, PolylineDrawsWhatLinesDraw)
     const std::vector<POINT> curve = {{2, 2},  {2, 2},  {3, 2},  {4, 3},  {4, 3}, {5, 3},  {9, 8},  {10, 8},
                                       {11, 9}, {12, 9}, {13, 4}, {12, 5}, {11, 6}, {-3, 0}, {0, 1},  {1, 1},
                                       {1, 2},  {4, 9},  {5, 9},  {6, 8},  {11, 6}, {12, 6}, {13, 6}, {13, 5}};
+    // clang-format off
     const struct {
         raster::Pen pen;
         double ratio;
     } pens[] = {{kSolid, 1.0}, {kDotted, 1.0}, {kWide, 1.0}, {kSolid, 2.0}, {kDotted, 1.5},
                 {kSolid, 1.25}, {kSolid, 1.5}, {kSolid, 1.75}, {kSolid, 2.6}};
+    // clang-format on
     for (const auto& p : pens) {
         auto draw = [&](bool asPolyline) {
             Bitmap target(static_cast<int>(12 * p.ratio) + 1, static_cast<int>(10 * p.ratio) + 1, kWhite);

@@ -109,6 +109,7 @@ TEST(WriteFileAtomically, TakenTemporaryNamesArePassedOver)
 // than the file will be; the file's mode comes with the rename.
 TEST(AtomicFileWriter, TemporaryModeBeforeItIsFilled)
 {
+    // clang-format off
     struct Row {
         mode_t existing;  // 0: a new file
         mode_t umask;
@@ -117,6 +118,7 @@ TEST(AtomicFileWriter, TemporaryModeBeforeItIsFilled)
     } rows[] = {
         {0, 022, 0600, 0644}, {0, 0277, 0400, 0400}, {0640, 022, 0600, 0640}, {0666, 077, 0600, 0666},
     };
+    // clang-format on
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.existing) + " " + std::to_string(r.umask));
         TempFolder t;
