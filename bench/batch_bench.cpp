@@ -240,8 +240,7 @@ char* FloorRow(std::string_view line, DayPowers* powers, bool limit, char* p)
     std::from_chars(fields[2].data(), fields[2].data() + fields[2].size(), total);
     const int64_t tm = day(fields[1]) - release;
     const int64_t tc = (count > 3 ? day(fields[3]) : defaultCalc) - release;
-    const DecayResult r =
-        ApplyMeasuredTotal(CombineDecayFactors(1.0, 0.9, powers->Of(tm), powers->Of(tc)), total);
+    const DecayResult r = ApplyMeasuredTotal(CombineDecayFactors(1.0, 0.9, powers->Of(tm), powers->Of(tc)), total);
     const double days[] = {static_cast<double>(tm), static_cast<double>(tc)};
     const double values[] = {r.ratioMeasure, r.ratioForecast, r.measured137, r.measured134, r.release137,
                              r.release134,   r.releaseTotal,  r.forecast137, r.forecast134, r.forecastTotal};
@@ -328,7 +327,7 @@ BENCHMARK(BM_LimitFloor)->Name("batch_limit/baseline")->Unit(benchmark::kMillise
 BENCHMARK(BM_Pipe)->Name("batch_standard_input/measured")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PipeFloor)->Name("batch_standard_input/baseline")->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -69,8 +69,7 @@ public:
     // left no result is reported as not met rather than left out.
     RatioReporter(OutputOptions options, bool everyBenchmarkRan)
         : ConsoleReporter(options), everyBenchmarkRan_(everyBenchmarkRan)
-    {
-    }
+    {}
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -161,9 +160,9 @@ private:
     struct Sample {
         Split name;
         std::vector<double> repetitions;
-        double median = 0; // from the median aggregate, when reported
+        double median = 0;                                    // from the median aggregate, when reported
         std::map<std::string, std::vector<double>> counters;  // each repetition's
-        std::map<std::string, double> counterMedians;          // from the median aggregate
+        std::map<std::string, double> counterMedians;         // from the median aggregate
         int64_t repetitionCount = 0;
     };
     // "<group>/<case>": the function name up to its last '/' and after it.
@@ -228,7 +227,7 @@ bool HasFlag(int argc, char** argv, const char* flag)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 void SetRatioGoal(const char* name, double max_ratio) { Goals()[name] = max_ratio; }
 

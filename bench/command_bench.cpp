@@ -225,7 +225,7 @@ bool CheckSetUp()
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -47,4 +47,4 @@ constexpr int64_t kLongSpanDays = 4000000;
 BENCHMARK(BM_Curves_measured)->Name("curves/measured")->Arg(kWorstCaseDays)->Arg(kLongSpanDays);
 BENCHMARK(BM_Curves_baseline)->Name("curves/baseline")->Arg(kWorstCaseDays)->Arg(kLongSpanDays);
 
-} // namespace
+}  // namespace

@@ -106,7 +106,8 @@ BENCHMARK(BM_Scale_twoAgain)->Name("paint_1.75x/baseline");
 // each costs what a window repainting at its own size pays.
 void PairedCase(benchmark::State& state, Screen& measured, Screen& against)
 {
-    MeasureInTurn(state, [&measured] { measured.Paint(); }, [&against] { against.Paint(); }, 16);
+    MeasureInTurn(
+        state, [&measured] { measured.Paint(); }, [&against] { against.Paint(); }, 16);
 }
 
 // A screen at 200 % against one at 100 %, the chart at the same size: four
@@ -172,7 +173,7 @@ BENCHMARK(BM_Floor_oneSevenFive)->Name("floor_1.75x/fill_and_copy");
 void BM_Floor_twoAgain(benchmark::State& state) { FloorCase(state, 2); }
 BENCHMARK(BM_Floor_twoAgain)->Name("floor_1.75x/baseline");
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -203,7 +203,7 @@ pid_t StartDisplay()
     return pid;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -28,7 +28,7 @@ QWidget* PlainControl(const ControlTemplate& c, QWidget* parent)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

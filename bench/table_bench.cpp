@@ -110,9 +110,9 @@ void BM_Table_baseline(benchmark::State& state)
             auto day = days.find(tm);
             if (day == days.end()) day = days.emplace(tm, DecayOnDay(tm)).first;
             const DecayResult r = ApplyMeasuredTotal(CombineDecayFactors(1.0, 0.9, day->second, calcPowers), total);
-            numbers.insert(numbers.end(), {tm, calc, r.ratioMeasure, r.ratioForecast, r.measured137, r.measured134,
-                                           r.release137, r.release134, r.releaseTotal, r.forecast137, r.forecast134,
-                                           r.forecastTotal});
+            numbers.insert(numbers.end(),
+                           {tm, calc, r.ratioMeasure, r.ratioForecast, r.measured137, r.measured134, r.release137,
+                            r.release134, r.releaseTotal, r.forecast137, r.forecast134, r.forecastTotal});
         }
         if (rows.size() != static_cast<size_t>(kRows)) state.SkipWithError("rows lost");
         benchmark::DoNotOptimize(numbers.data());
@@ -225,7 +225,7 @@ void BM_TableCopy_baseline(benchmark::State& state)
 }
 BENCHMARK(BM_TableCopy_baseline)->Name("table_copy/baseline")->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

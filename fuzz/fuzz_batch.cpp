@@ -33,7 +33,7 @@ size_t CountRecords(const std::string& csv, size_t* fieldsPerRecord)
     return count;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -31,7 +31,7 @@ private:
 
 QApplication* g_app = nullptr;
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

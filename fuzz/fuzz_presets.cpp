@@ -18,7 +18,7 @@ int MemoryFile()
     return fd;
 }
 std::string MemoryFilePath() { return "/proc/self/fd/" + std::to_string(MemoryFile()); }
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

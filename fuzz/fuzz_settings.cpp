@@ -17,13 +17,14 @@ bool FiniteReal(const uint8_t* p)
     return std::isfinite(d);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     SettingsRecord record;
     if (!DecodeSettings(data, size, &record)) {
-        const bool whole = size >= kSettingsRecordSize && data[0] == 104 && data[1] == 0 && data[2] == 0 && data[3] == 0;
+        const bool whole =
+            size >= kSettingsRecordSize && data[0] == 104 && data[1] == 0 && data[2] == 0 && data[3] == 0;
         if (whole && FiniteReal(data + 80) && FiniteReal(data + 88) && FiniteReal(data + 96)) std::abort();
         return 0;
     }

@@ -72,7 +72,7 @@ int Print(const std::string& text)
     return std::fflush(stdout) == 0 ? kExitOk : kExitUsage;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<int> AnswerCommandLine(int argc, const char* const* argv)
 {
@@ -85,9 +85,10 @@ std::optional<int> AnswerCommandLine(int argc, const char* const* argv)
             i += n - 1;
             continue;
         }
-        std::fprintf(stderr, "tovela: %s%s\n%s\n",
-                     std::string(Pick(language, "unknown argument ", "不明な引数 ")).c_str(), argv[i],
-                     std::string(Pick(language, "Try 'tovela --help'.", "詳しくは tovela --help を見てください。")).c_str());
+        std::fprintf(
+            stderr, "tovela: %s%s\n%s\n", std::string(Pick(language, "unknown argument ", "不明な引数 ")).c_str(),
+            argv[i],
+            std::string(Pick(language, "Try 'tovela --help'.", "詳しくは tovela --help を見てください。")).c_str());
         return kExitUsage;
     }
     return std::nullopt;

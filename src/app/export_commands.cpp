@@ -42,9 +42,9 @@ const CalculationRecord* CVexmoraDlg::LastCalculation() const
 void CVexmoraDlg::KeepLastCalculation(double releaseDay, const SamplingPlan& plan, double tm, double tc,
                                       const DecayResult& result, const ResultTexts& texts, DecayCurves curves)
 {
-    m_lastCalculation = CalculationRecord{m_releaseDate, m_measureDate, m_calcDate, m_totalBq, m_ratio137,
-                                          m_ratio134,    releaseDay,    tm,         tc,        plan,
-                                          result,        texts,         std::move(curves)};
+    m_lastCalculation = CalculationRecord{
+        m_releaseDate, m_measureDate, m_calcDate, m_totalBq,        m_ratio137, m_ratio134, releaseDay, tm, tc,
+        plan,          result,        texts,      std::move(curves)};
     for (const ExportMenuItem& item : kExportMenuItems) GetSystemMenu(FALSE)->EnableMenuItem(item.id, MF_ENABLED);
 }
 
@@ -74,31 +74,19 @@ void CVexmoraDlg::OnExportCommand(UINT id)
 {
     if (!m_lastCalculation) return;
     switch (id) {
-    case IDM_COPY_RESULTS:
-        OnCopyResults();
-        break;
+    case IDM_COPY_RESULTS: OnCopyResults(); break;
     case IDM_SAVE_CHART_PNG:
         // The pixels the screen shows: at the screen's own scale.
         OnSaveChartPng(m_graph->GetSafeHwnd() ? m_graph->GetSafeHwnd()->devicePixelRatioF() : 1.0, "");
         break;
-    case IDM_SAVE_CHART_PNG_2X:
-        OnSaveChartPng(2.0, "@2x");
-        break;
-    case IDM_SAVE_CURVE_CSV:
-        OnSaveCurveCsv();
-        break;
-    case IDM_SAVE_REPORT_PDF:
-        OnSaveReportPdf();
-        break;
-    default:
-        break;
+    case IDM_SAVE_CHART_PNG_2X: OnSaveChartPng(2.0, "@2x"); break;
+    case IDM_SAVE_CURVE_CSV: OnSaveCurveCsv(); break;
+    case IDM_SAVE_REPORT_PDF: OnSaveReportPdf(); break;
+    default: break;
     }
 }
 
-void CVexmoraDlg::OnCopyResults()
-{
-    QApplication::clipboard()->setText(ToQ(FormatClipboardText(*m_lastCalculation)));
-}
+void CVexmoraDlg::OnCopyResults() { QApplication::clipboard()->setText(ToQ(FormatClipboardText(*m_lastCalculation))); }
 
 void CVexmoraDlg::OnSaveChartPng(double ratio, const char* nameSuffix)
 {
@@ -128,7 +116,10 @@ std::string CVexmoraDlg::ChooseSavePath(const char* ext, const char* filter, con
     return ChooseExportPath(DatedFileName("tovela", nameSuffix, ext), ext, filter, &m_exportFolder, this);
 }
 
-bool CVexmoraDlg::SaveExportFile(const std::string& path, std::string_view bytes) { return SaveExportBytes(path, bytes); }
+bool CVexmoraDlg::SaveExportFile(const std::string& path, std::string_view bytes)
+{
+    return SaveExportBytes(path, bytes);
+}
 
 std::string ChooseExportPath(const std::string& name, const char* ext, const char* filter, std::string* lastFolder,
                              CWnd* parent)
@@ -159,8 +150,7 @@ bool SaveExportBytes(const std::string& path, std::string_view bytes)
 std::string DatedFileName(const char* stem, const char* suffix, const char* ext)
 {
     tovela::sys::CalendarDate today;
-    if (!tovela::sys::LocalDate(tovela::sys::CurrentTime(), &today))
-        return std::string(stem) + suffix + "." + ext;
+    if (!tovela::sys::LocalDate(tovela::sys::CurrentTime(), &today)) return std::string(stem) + suffix + "." + ext;
     char date[32];
     std::snprintf(date, sizeof date, "-%04d-%02d-%02d", today.year, today.month, today.day);
     return std::string(stem) + date + suffix + "." + ext;

@@ -50,5 +50,6 @@ bool SaveExportBytes(const std::string& path, std::string_view bytes);
 // Shown when a file cannot be saved.
 inline std::string SaveFailedText(const std::string& path)
 {
-    return "ファイル「" + path + "」を保存できませんでした。\n保存先のフォルダーに書き込めるか、空き容量があるかを確かめてください。";
+    return "ファイル「" + path +
+           "」を保存できませんでした。\n保存先のフォルダーに書き込めるか、空き容量があるかを確かめてください。";
 }

@@ -10,7 +10,7 @@ void Row(std::string& out, std::initializer_list<std::string> fields)
     tovela::batch::AppendCsvLine(&out, fields, ',', "\r\n");
 }
 
-} // namespace
+}  // namespace
 
 std::string FormatCurveCsv(const CalculationRecord& r)
 {
@@ -31,8 +31,8 @@ std::string FormatCurveCsv(const CalculationRecord& r)
     Row(out, {"半減期 134Cs [日]", ShortestText(HalfLifeCs134Days)});
     Row(out, {"半減期の出典", "ICRP Publication 107"});
     out += "\r\n";
-    Row(out, {"放出日からの日数", "放出日からの年数", "日付", "137Cs（グラフ）", "137Cs + 134Cs（グラフ）", "137Cs [Bq]",
-              "134Cs [Bq]", "137Cs + 134Cs [Bq]"});
+    Row(out, {"放出日からの日数", "放出日からの年数", "日付", "137Cs（グラフ）", "137Cs + 134Cs（グラフ）",
+              "137Cs [Bq]", "134Cs [Bq]", "137Cs + 134Cs [Bq]"});
     const DecayCurves& c = r.curves;
     for (size_t i = 0; i < c.x.size(); ++i) {
         const double s = static_cast<double>(static_cast<int64_t>(i) * r.plan.stepDays);

@@ -51,7 +51,7 @@ int DrawHeading(QPainter& p, int x, int y, const char* text)
     return y + Mm(0.8);
 }
 
-} // namespace
+}  // namespace
 
 int ReportChartRatio(int width)
 {

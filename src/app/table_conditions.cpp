@@ -22,7 +22,7 @@ namespace {
 
 std::string Text(const QLineEdit* e) { return e->text().trimmed().toStdString(); }
 
-} // namespace
+}  // namespace
 
 QWidget* CTableWindow::BuildConditions()
 {
@@ -145,15 +145,16 @@ void CTableWindow::OnConditionsChanged()
     m_ratio134->setStyleSheet(m_ratio137->styleSheet());
     m_ratio134->setAccessibleDescription(m_ratio137->accessibleDescription());
     ok = ratioOk && ok;
-    ok = check(m_calc, "計算日", [&](BatchMessage* e) { return ReadDateValue(Text(m_calc), &options.calcDate, e); }) && ok;
+    ok = check(m_calc, "計算日", [&](BatchMessage* e) { return ReadDateValue(Text(m_calc), &options.calcDate, e); }) &&
+         ok;
     // Empty: no limit, nothing to mark.
     const std::string limit = Text(m_limit);
     ok = check(m_limit, "基準値",
                [&](BatchMessage* e) { return limit.empty() || ReadLimitValue(limit, &options.limit.emplace(), e); }) &&
          ok;
-    ok = check(m_tolerance, "比率の許容差", [&](BatchMessage* e) {
-        return ReadToleranceValue(Text(m_tolerance), &options.tolerancePercent, e);
-    }) && ok;
+    ok = check(m_tolerance, "比率の許容差",
+               [&](BatchMessage* e) { return ReadToleranceValue(Text(m_tolerance), &options.tolerancePercent, e); }) &&
+         ok;
     const QString old = m_conditionMessage->text();
     m_conditionMessage->setText(ToQ(messages));
     StaticTextChanged(m_conditionMessage, old, false);

@@ -43,7 +43,7 @@ bool SameColumns(const std::vector<std::string>& a, const std::vector<std::strin
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool ReadWholeFile(const std::string& path, std::string* bytes, std::string* why)
 {
@@ -73,11 +73,8 @@ bool CTableWindow::PasteText(const std::string& text)
     RowVerdicts verdicts;
     bool guessed = false;
     switch (ReadPastedTable(text, &header, &rows, &verdicts, &guessed)) {
-    case PasteShape::Ok:
-        break;
-    case PasteShape::Empty:
-        AfxMessageBox("貼り付けるデータがありません。", MB_ICONEXCLAMATION);
-        return false;
+    case PasteShape::Ok: break;
+    case PasteShape::Empty: AfxMessageBox("貼り付けるデータがありません。", MB_ICONEXCLAMATION); return false;
     case PasteShape::NeedsHeader:
         AfxMessageBox("見出し行のない貼り付けは 2 列（測定日、総セシウム量）、3 列（試料、測定日、総セシウム量）、"
                       "4 列（試料、測定日、137Cs量、134Cs量）のどれかです。\n"
@@ -96,8 +93,8 @@ bool CTableWindow::PasteText(const std::string& text)
             Tell(count + " 行を追加しました");
             return true;
         }
-    } else if (m_model.Rows() > 0 &&
-               AfxMessageBox("貼り付ける表は今の表と列が違います。今の表を置き換えますか？", MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) {
+    } else if (m_model.Rows() > 0 && AfxMessageBox("貼り付ける表は今の表と列が違います。今の表を置き換えますか？",
+                                                   MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) {
         return false;
     }
     m_model.SetTable(std::move(header), std::move(rows), std::move(verdicts));
@@ -111,7 +108,8 @@ bool CTableWindow::PasteText(const std::string& text)
 bool CTableWindow::eventFilter(QObject* watched, QEvent* event)
 {
     const bool key = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
-    if (!key || !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) return QMainWindow::eventFilter(watched, event);
+    if (!key || !static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste))
+        return QMainWindow::eventFilter(watched, event);
     // A range of a spreadsheet, not a value: one line with its line end is a value.
     QString text = QApplication::clipboard()->text();
     const qsizetype length = text.size();
@@ -176,7 +174,8 @@ void CTableWindow::OfferSamplingDate()
 
 void CTableWindow::OnOpen()
 {
-    CFileDialog dialog(TRUE, "csv", "", 0, "CSV ファイル (*.csv *.txt *.tsv)|*.csv;*.txt;*.tsv|すべてのファイル (*)|*||");
+    CFileDialog dialog(TRUE, "csv", "", 0,
+                       "CSV ファイル (*.csv *.txt *.tsv)|*.csv;*.txt;*.tsv|すべてのファイル (*)|*||");
     dialog.m_initialDir = m_folder.empty() ? QDir::homePath().toStdString() : m_folder;
     if (dialog.DoModal() == IDOK) OpenFile(dialog.GetPathName());
 }

@@ -54,7 +54,6 @@ std::string MoveAside(const std::string& path)
     return {};
 }
 
-
 // What binds the kept verdicts to the kept table's bytes: a table changed or
 // replaced by another hand keeps only the verdicts its reading gives.
 std::string TableFingerprint(std::string_view bytes)
@@ -125,16 +124,17 @@ void RestoreVerdicts(const std::string& text, std::string_view tableBytes, RowVe
             continue;
         }
         size_t row = 0, reason = 0;
-        const bool ok = rec.size() == 2 &&
-                        std::from_chars(rec[0].data(), rec[0].data() + rec[0].size(), row).ptr == rec[0].data() + rec[0].size() &&
-                        std::from_chars(rec[1].data(), rec[1].data() + rec[1].size(), reason).ptr == rec[1].data() + rec[1].size();
+        const bool ok =
+            rec.size() == 2 &&
+            std::from_chars(rec[0].data(), rec[0].data() + rec[0].size(), row).ptr == rec[0].data() + rec[0].size() &&
+            std::from_chars(rec[1].data(), rec[1].data() + rec[1].size(), reason).ptr == rec[1].data() + rec[1].size();
         if (!ok || row >= restored.size() || reason >= reasons.size()) return;  // not ours: the reading stands
         restored[row] = reasons[reason];
     }
     *verdicts = std::move(restored);
 }
 
-} // namespace
+}  // namespace
 
 bool CTableWindow::TooLargeToKeep() const
 {
@@ -181,7 +181,8 @@ void CTableWindow::RestoreTable()
     if (ReadWholeFile(path, &bytes) && ReadTableRecords(bytes, ',', &table, &stop) && !table.records.empty()) {
         std::vector<std::string> header = TakeHeader(&table);
         std::string kept;
-        if (tovela::sys::ReadRegularFile(tovela::sys::FolderOf(path) + kTableVerdictsFileName, kMaxKeptTableBytes, &kept))
+        if (tovela::sys::ReadRegularFile(tovela::sys::FolderOf(path) + kTableVerdictsFileName, kMaxKeptTableBytes,
+                                         &kept))
             RestoreVerdicts(kept, bytes, &table.verdicts);
         m_model.SetTable(std::move(header), std::move(table.records), std::move(table.verdicts));
         return;
@@ -192,11 +193,11 @@ void CTableWindow::RestoreTable()
     }
     // Closing would replace it with an empty table: it goes aside instead.
     const std::string aside = MoveAside(path);
-    AfxMessageBox("前回の表「" + path + "」を読めませんでした。" +
-                      (aside.empty() ? std::string("表は空で始まります。")
-                                     : "「" + aside + "」に移して、表は空で始まります。") +
-                      (stop.japanese.empty() ? std::string() : "\n" + stop.japanese),
-                  MB_ICONEXCLAMATION);
+    AfxMessageBox(
+        "前回の表「" + path + "」を読めませんでした。" +
+            (aside.empty() ? std::string("表は空で始まります。") : "「" + aside + "」に移して、表は空で始まります。") +
+            (stop.japanese.empty() ? std::string() : "\n" + stop.japanese),
+        MB_ICONEXCLAMATION);
 }
 
 void CTableWindow::KeepConditions()
@@ -226,7 +227,8 @@ void CTableWindow::RestoreConditions()
         if (eq == std::string::npos) continue;
         const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
         for (int i = 0; i < 6; ++i)
-            if (key == kConditionKeys[i]) ConditionField(i)->setText(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+            if (key == kConditionKeys[i])
+                ConditionField(i)->setText(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
         if (key == kPresetKey) {
             const int index = std::atoi(value.c_str());
             if (index >= 0 && index < m_preset->count()) m_preset->setCurrentIndex(index);
@@ -241,7 +243,8 @@ bool CTableWindow::MayClose()
 {
     CommitEdit();
     if (m_tooLargeAccepted || !TooLargeToKeep()) return true;
-    if (AfxMessageBox(TooLargeText() + "\nこのまま閉じますか？", MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) return false;
+    if (AfxMessageBox(TooLargeText() + "\nこのまま閉じますか？", MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
+        return false;
     m_tooLargeAccepted = true;
     return true;
 }

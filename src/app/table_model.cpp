@@ -52,7 +52,7 @@ std::string HeaderErrorText(const BatchTable& table, const std::vector<std::stri
     return stop.japanese;
 }
 
-} // namespace
+}  // namespace
 
 PasteShape ReadPastedTable(std::string_view text, std::vector<std::string>* header,
                            std::vector<std::vector<std::string>>* rows, RowVerdicts* verdicts, bool* guessed)

@@ -26,8 +26,7 @@ using RowVerdicts = std::vector<std::optional<tovela::batch::BatchMessage>>;
 enum class PasteShape { Ok, Empty, NeedsHeader };
 // `guessed`, when given, says whether the header came from the width.
 PasteShape ReadPastedTable(std::string_view text, std::vector<std::string>* header,
-                           std::vector<std::vector<std::string>>* rows, RowVerdicts* verdicts,
-                           bool* guessed = nullptr);
+                           std::vector<std::vector<std::string>>* rows, RowVerdicts* verdicts, bool* guessed = nullptr);
 
 // The roles a column's header menu offers, in its order. 不確かさ stands for
 // the uncertainty of whichever measured value the table has.
@@ -135,11 +134,11 @@ private:
     struct RowResult {
         std::bitset<kMaxAddedColumns> filled;  // bit i: added column i has a cell
         Mark mark = kMarkNone;
-        std::string_view flagWord;    // ratio_flag's word
-        std::string_view limitWord;   // below_limit_date's word when not a date
-        std::string_view checkWord;   // total_check's word
-        std::string text;             // the error message, or the limit date
-        std::string censored;         // the censored cell (--nd-as)
+        std::string_view flagWord;   // ratio_flag's word
+        std::string_view limitWord;  // below_limit_date's word when not a date
+        std::string_view checkWord;  // total_check's word
+        std::string text;            // the error message, or the limit date
+        std::string censored;        // the censored cell (--nd-as)
         // The cells known only as bounds (a value below a detection limit
         // went in): few rows have any.
         struct BoundCell {

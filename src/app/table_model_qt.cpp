@@ -28,7 +28,7 @@ const char* BoundWords(Bound b)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 int CTableModel::rowCount(const QModelIndex& parent) const
 {
@@ -49,8 +49,7 @@ QVariant CTableModel::data(const QModelIndex& index, int role) const
     const Mark mark = RowMark(row);
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole:
-        return ToQ(CellText(row, column));
+    case Qt::EditRole: return ToQ(CellText(row, column));
     case Qt::TextAlignmentRole:
         if (input && InputHoldsNumbers(m_header[static_cast<size_t>(column)]))
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
@@ -90,8 +89,7 @@ QVariant CTableModel::data(const QModelIndex& index, int role) const
             return why;
         }
         return {};
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -152,7 +150,8 @@ bool CTableModel::insertRows(int row, int count, const QModelIndex& parent)
 
 bool CTableModel::removeRows(int row, int count, const QModelIndex& parent)
 {
-    if (parent.isValid() || row < 0 || count <= 0 || static_cast<size_t>(row) + static_cast<size_t>(count) > m_cells.size())
+    if (parent.isValid() || row < 0 || count <= 0 ||
+        static_cast<size_t>(row) + static_cast<size_t>(count) > m_cells.size())
         return false;
     beginRemoveRows({}, row, row + count - 1);
     const auto at = static_cast<ptrdiff_t>(row);

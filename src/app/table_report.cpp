@@ -36,7 +36,8 @@ std::vector<int> ColumnWidths(const CTableModel& model, const std::vector<int>& 
     const size_t sample = std::min<size_t>(rows.size(), 2000);
     for (int c = 0; c < columns; ++c) {
         int m = fm.horizontalAdvance(ToQ(model.ColumnName(c)));
-        for (size_t i = 0; i < sample; ++i) m = std::max(m, fm.horizontalAdvance(ToQ(model.CellText(static_cast<size_t>(rows[i]), c))));
+        for (size_t i = 0; i < sample; ++i)
+            m = std::max(m, fm.horizontalAdvance(ToQ(model.CellText(static_cast<size_t>(rows[i]), c))));
         w[static_cast<size_t>(c)] = m + fm.averageCharWidth();
     }
     return w;
@@ -45,8 +46,8 @@ std::vector<int> ColumnWidths(const CTableModel& model, const std::vector<int>& 
 // One report's pages: the geometry worked out once, then page by page.
 class ReportPainter {
 public:
-    ReportPainter(QPdfWriter& pdf, const CTableModel& model, const std::vector<int>& rows, const std::string& conditions,
-                  const std::string& madeAt)
+    ReportPainter(QPdfWriter& pdf, const CTableModel& model, const std::vector<int>& rows,
+                  const std::string& conditions, const std::string& madeAt)
         : m_pdf(pdf), m_p(&pdf), m_model(model), m_rows(rows), m_conditions(conditions), m_madeAt(madeAt),
           m_pageW(pdf.width()), m_pageH(pdf.height()), m_left(Mm(kMarginMm)), m_usable(m_pageW - 2 * m_left)
     {
@@ -75,7 +76,8 @@ public:
             if (page > 1) m_pdf.newPage();
             int y = Header(page == 1 ? TitleBlock(m_top, true) : m_top);
             const int fits = page == 1 ? firstRows : laterRows;
-            for (int k = 0; k < fits && next < m_rows.size(); ++k, ++next, y += m_rowH) Row(y, static_cast<size_t>(m_rows[next]));
+            for (int k = 0; k < fits && next < m_rows.size(); ++k, ++next, y += m_rowH)
+                Row(y, static_cast<size_t>(m_rows[next]));
             m_p.setFont(ReportFont(8));
             m_p.drawText(QRect(0, m_pageH - Mm(kMarginMm) - m_rowH, m_pageW, m_rowH), Qt::AlignCenter,
                          QStringLiteral("%1 / %2").arg(page).arg(pages));
@@ -140,7 +142,8 @@ private:
     {
         m_p.setFont(m_cellFont);
         const QFontMetrics fm(m_cellFont);
-        if (m_model.RowMark(r) != CTableModel::kMarkNone) m_p.fillRect(QRect(m_left, y, m_usable, m_rowH), QColor(0xF4, 0xF4, 0xF4));
+        if (m_model.RowMark(r) != CTableModel::kMarkNone)
+            m_p.fillRect(QRect(m_left, y, m_usable, m_rowH), QColor(0xF4, 0xF4, 0xF4));
         int x = m_left;
         const int pad = fm.averageCharWidth() / 2;
         for (int c = 0; c < m_model.columnCount(); ++c) {
@@ -164,7 +167,7 @@ private:
     std::vector<Qt::Alignment> m_align;
 };
 
-} // namespace
+}  // namespace
 
 std::string FormatTablePdf(const CTableModel& model, const std::vector<int>& rows, const std::string& conditions,
                            const std::string& madeAt)

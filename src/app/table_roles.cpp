@@ -64,7 +64,8 @@ void CTableModel::SetChosenRolesText(std::string_view text)
         const size_t eq = item.find('=');
         size_t column = 0;
         const auto [p, ec] = std::from_chars(item.data(), item.data() + std::min(eq, item.size()), column);
-        if (eq == std::string_view::npos || ec != std::errc() || p != item.data() + eq || column >= roles.size()) continue;
+        if (eq == std::string_view::npos || ec != std::errc() || p != item.data() + eq || column >= roles.size())
+            continue;
         const std::string_view name = item.substr(eq + 1);
         const InputColumn role = name == "none" ? InputColumn::Count : FindInputColumn(name);
         if (role != InputColumn::Count || name == "none") roles[column] = role;

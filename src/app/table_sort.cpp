@@ -25,18 +25,15 @@ ColumnKind KindOfInput(const std::string& name)
 {
     switch (FindInputColumn(name)) {
     case InputColumn::Sample:
-    case InputColumn::Count:
-        return ColumnKind::Text;
+    case InputColumn::Count: return ColumnKind::Text;
     case InputColumn::MeasurementDate:
     case InputColumn::ReleaseDate:
-    case InputColumn::CalcDate:
-        return ColumnKind::Date;
-    default:
-        return ColumnKind::Number;
+    case InputColumn::CalcDate: return ColumnKind::Date;
+    default: return ColumnKind::Number;
     }
 }
 
-} // namespace
+}  // namespace
 
 bool InputHoldsNumbers(const std::string& name) { return KindOfInput(name) == ColumnKind::Number; }
 
@@ -45,7 +42,8 @@ bool ValueLess(const ColumnSortKeys& column, const CellSortKey& a, const CellSor
     if (a.rank != b.rank || a.rank != CellSortKey::kValue) return false;
     if (a.text != b.text) return b.text;
     if (!a.text) return a.number < b.number;
-    return column.collated[static_cast<size_t>(a.collated)].compare(column.collated[static_cast<size_t>(b.collated)]) < 0;
+    return column.collated[static_cast<size_t>(a.collated)].compare(column.collated[static_cast<size_t>(b.collated)]) <
+           0;
 }
 
 void CTableModel::ReadSortKeys(int column, ColumnSortKeys* out) const
@@ -137,7 +135,8 @@ void CTableSortProxy::Connect(QAbstractItemModel* source)
         for (int i = 0; i < n; ++i) added[static_cast<size_t>(i)] = first + i;
         m_toSource.insert(m_toSource.begin() + at, added.begin(), added.end());
         m_fromSource.resize(m_toSource.size());
-        for (size_t i = 0; i < m_toSource.size(); ++i) m_fromSource[static_cast<size_t>(m_toSource[i])] = static_cast<int>(i);
+        for (size_t i = 0; i < m_toSource.size(); ++i)
+            m_fromSource[static_cast<size_t>(m_toSource[i])] = static_cast<int>(i);
         endInsertRows();
         if (m_column >= 0) Resort();
     });
@@ -145,7 +144,8 @@ void CTableSortProxy::Connect(QAbstractItemModel* source)
     connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
         const int low = m_fromSource[static_cast<size_t>(first)];
         bool together = true;
-        for (int r = first; r <= last; ++r) together = together && m_fromSource[static_cast<size_t>(r)] == low + (r - first);
+        for (int r = first; r <= last; ++r)
+            together = together && m_fromSource[static_cast<size_t>(r)] == low + (r - first);
         m_removing = together ? 1 : 2;
         if (together) beginRemoveRows({}, low, low + last - first);
         else beginResetModel();
@@ -160,7 +160,8 @@ void CTableSortProxy::Connect(QAbstractItemModel* source)
         }
         m_toSource = std::move(kept);
         m_fromSource.assign(m_toSource.size(), 0);
-        for (size_t i = 0; i < m_toSource.size(); ++i) m_fromSource[static_cast<size_t>(m_toSource[i])] = static_cast<int>(i);
+        for (size_t i = 0; i < m_toSource.size(); ++i)
+            m_fromSource[static_cast<size_t>(m_toSource[i])] = static_cast<int>(i);
         if (m_removing == 1) endRemoveRows();
         else endResetModel();
         m_removing = 0;

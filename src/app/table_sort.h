@@ -14,8 +14,8 @@
 struct CellSortKey {
     enum Rank : uint8_t { kValue, kError, kEmpty };
     Rank rank = kEmpty;
-    bool text = false;   // ordered by its collation key, after the numbers and dates
-    double number = 0;   // a number, or a date and time as yyyymmddhhmmss
+    bool text = false;      // ordered by its collation key, after the numbers and dates
+    double number = 0;      // a number, or a date and time as yyyymmddhhmmss
     int32_t collated = -1;  // the text's collation key, by index
 };
 

@@ -165,7 +165,8 @@ QMenu* CTableWindow::HeaderMenu(int column)
         current == InputColumn::UTotalBq || current == InputColumn::UCs137Bq || current == InputColumn::UCs134Bq;
     for (const ColumnRoleChoice& c : kColumnRoleChoices) {
         // A key for each item: the labels hold no letter to type.
-        QAction* a = m_headerMenu->addAction(QString::fromUtf8(c.label) + QStringLiteral("(&") + QChar::fromLatin1(c.key) + u')');
+        QAction* a = m_headerMenu->addAction(QString::fromUtf8(c.label) + QStringLiteral("(&") +
+                                             QChar::fromLatin1(c.key) + u')');
         a->setCheckable(true);
         a->setChecked(c.role == current || (uncertainty && c.role == InputColumn::UTotalBq));
         connect(a, &QAction::triggered, this, [this, column, role = c.role] { m_model.SetColumnRole(column, role); });
@@ -212,8 +213,8 @@ void CTableWindow::UpdateStatus(bool speak)
     m_limit->setAccessibleName(ToQ("基準値 [" + unit + "]"));
     std::string s = m_note.empty() ? std::string() : m_note + "　";
     s += "行数: " + GroupedCount(static_cast<int64_t>(m_model.Rows())) +
-                    "　エラーのある行: " + GroupedCount(m_model.ErrorRows()) +
-                    "　不一致の行: " + GroupedCount(m_model.DisagreeRows());
+         "　エラーのある行: " + GroupedCount(m_model.ErrorRows()) +
+         "　不一致の行: " + GroupedCount(m_model.DisagreeRows());
     if (!m_model.TableError().empty()) s += "　✖ " + m_model.TableError();
     else if (!m_conditionMessage->text().isEmpty()) s += "　✖ 計算条件に誤りがあります";
     const QString old = m_status->text();
@@ -223,7 +224,8 @@ void CTableWindow::UpdateStatus(bool speak)
 
 std::string CTableWindow::CopyText() const
 {
-    const QItemSelection selection = m_view->selectionModel() ? m_view->selectionModel()->selection() : QItemSelection();
+    const QItemSelection selection =
+        m_view->selectionModel() ? m_view->selectionModel()->selection() : QItemSelection();
     if (selection.isEmpty()) {
         std::vector<int> columns(static_cast<size_t>(m_model.columnCount()));
         for (size_t c = 0; c < columns.size(); ++c) columns[c] = static_cast<int>(c);
@@ -282,7 +284,8 @@ void CTableWindow::OnDeleteRows()
 {
     std::set<int> rows;
     for (const QModelIndex& i : m_view->selectionModel()->selectedIndexes()) rows.insert(m_proxy->mapToSource(i).row());
-    if (rows.empty() && m_view->currentIndex().isValid()) rows.insert(m_proxy->mapToSource(m_view->currentIndex()).row());
+    if (rows.empty() && m_view->currentIndex().isValid())
+        rows.insert(m_proxy->mapToSource(m_view->currentIndex()).row());
     // From the bottom, so the rows above keep their numbers.
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) m_model.removeRows(*it, 1);
 }

@@ -142,8 +142,8 @@ private:
     bool m_tooLargeAccepted = false;  // the user chose to close without keeping this table
     std::string m_note;               // what the last paste, open or 新規 did
     bool m_settingConditions = true;  // until the window is built
-    std::string m_folder;        // where the last table was opened
-    std::string m_exportFolder;  // where the last save went, when tovela.state cannot keep it
+    std::string m_folder;             // where the last table was opened
+    std::string m_exportFolder;       // where the last save went, when tovela.state cannot keep it
 };
 
 // A table file read whole, refused beyond what the window would hold and

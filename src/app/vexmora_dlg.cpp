@@ -17,7 +17,7 @@ int32_t& Field(DateFields& d, int i)
     return *f[i];
 }
 
-} // namespace
+}  // namespace
 
 CVexmoraDlg::CVexmoraDlg(CWnd* parent) : CDialog(MainDialogTemplate(), parent)
 {
@@ -112,8 +112,8 @@ BOOL CVexmoraDlg::OnInitDialog()
             menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about.c_str());
         }
     }
-    LoadAccelTable({{FVIRTKEY | FCONTROL | FSHIFT, 'C', IDM_COPY_RESULTS},
-                    {FVIRTKEY | FCONTROL | FSHIFT, 'B', IDM_TABLE_WINDOW}});
+    LoadAccelTable(
+        {{FVIRTKEY | FCONTROL | FSHIFT, 'C', IDM_COPY_RESULTS}, {FVIRTKEY | FCONTROL | FSHIFT, 'B', IDM_TABLE_WINDOW}});
     // The 16-colour pictures until the window has shown: every size reaches
     // the display after the first paint (OnPaint), so their decoding and
     // their transfer do not hold the first pixel back.

@@ -95,7 +95,7 @@ std::string Fixed4(double v)
     return buf;
 }
 
-} // namespace
+}  // namespace
 
 void CVexmoraDlg::OnCbnSelchangePreset()
 {

@@ -48,18 +48,18 @@ struct BatchOptions {
     std::optional<double> limit;
     double tolerancePercent = 20.0;
     Precision precision = Precision::Window;
-    Language headers = Language::English;  // added column names and cell words
-    Language messages = Language::English; // standard error
-    bool byteOrderMark = false;            // --bom; also when the input has one
-    std::optional<InputEncoding> encoding; // --encoding: the user's word, not a guess
-    int64_t rowMessageLimit = 100;         // row errors printed; the rest are counted
-    std::optional<NdAs> ndAs;              // --nd-as; otherwise bounds are written as bounds
+    Language headers = Language::English;   // added column names and cell words
+    Language messages = Language::English;  // standard error
+    bool byteOrderMark = false;             // --bom; also when the input has one
+    std::optional<InputEncoding> encoding;  // --encoding: the user's word, not a guess
+    int64_t rowMessageLimit = 100;          // row errors printed; the rest are counted
+    std::optional<NdAs> ndAs;               // --nd-as; otherwise bounds are written as bounds
     // --column ROLE=NAME and --date-column NAME: the header cell NAME has
     // the role, whatever its name says (InputColumn::Count: none).
     std::vector<std::pair<InputColumn, std::string>> columnRoles;
     // The same by position (the table window's header menu), applied last.
     std::vector<std::pair<InputColumn, size_t>> columnRolesAt;
-    bool listColumns = false;              // --columns: the roles found, instead of the table
+    bool listColumns = false;  // --columns: the roles found, instead of the table
 };
 
 // A failure in both languages: the error cell speaks the headers'
@@ -117,12 +117,12 @@ struct RowCells {
         double value = 0;       // Days and Number cells
         std::string_view text;  // a constant word for Text cells
         Bound bound = Bound::Exact;
-        double upper = 0;       // a Range's upper bound
+        double upper = 0;  // a Range's upper bound
     };
     std::array<Cell, static_cast<size_t>(OutputColumn::Count)> cells{};
-    std::string date;   // below_limit_date when it is a date
-    std::string error;  // the error cell
-    std::string censored;  // the censored cell: the inputs --nd-as substituted
+    std::string date;        // below_limit_date when it is a date
+    std::string error;       // the error cell
+    std::string censored;    // the censored cell: the inputs --nd-as substituted
     bool disagrees = false;  // ratio_flag or total_check says a check disagrees
 
     // Every cell empty. Only `filled` is reset: a cell that is not filled
@@ -246,15 +246,15 @@ struct BatchSinks {
 };
 
 enum ExitStatus {
-    kExitOk = 0,         // every row corrected
-    kExitBadRows = 1,    // the whole table written, some rows with an error
-    kExitStopped = 2,    // usage, a missing column, unreadable input, failed output
+    kExitOk = 0,       // every row corrected
+    kExitBadRows = 1,  // the whole table written, some rows with an error
+    kExitStopped = 2,  // usage, a missing column, unreadable input, failed output
 };
 
 struct BatchSummary {
     int status = kExitStopped;
-    int64_t rows = 0;        // data rows written
-    int64_t badRows = 0;     // of which with an error
+    int64_t rows = 0;          // data rows written
+    int64_t badRows = 0;       // of which with an error
     bool writeFailed = false;  // `write` returned false: the caller names the output
     int readError = 0;         // errno of a failed read: the caller names the input
 };
@@ -276,4 +276,4 @@ inline constexpr std::string_view kRangeDash = "\u2013";
 // A below_limit_date after the last date the tool reads: ">9999-12-31".
 inline constexpr std::string_view kAfterLastDateText = ">9999-12-31";
 
-} // namespace tovela::batch
+}  // namespace tovela::batch

@@ -85,8 +85,9 @@ bool BatchRun::Header(TableReader* reader)
     m_delimiter = reader->Delimiter();
     if (!reader->Next(&m_record)) {
         if (reader->Failed()) m_summary.readError = reader->SourceError();
-        else Stop({"the input is empty: a header row with the column names is needed",
-                   "入力が空です: 列の名前を書いた見出し行が必要です"});
+        else
+            Stop({"the input is empty: a header row with the column names is needed",
+                  "入力が空です: 列の名前を書いた見出し行が必要です"});
         return false;
     }
     if (m_record.quote != CsvError::None) {
@@ -154,7 +155,7 @@ BatchSummary BatchRun::Run(TableReader* reader)
     return m_summary;
 }
 
-} // namespace
+}  // namespace
 
 BatchSummary RunBatch(CsvReader::Source source, const BatchOptions& options, const BatchSinks& sinks)
 {
@@ -177,4 +178,4 @@ BatchSummary RunBatch(std::string_view input, const BatchOptions& options, const
     return run.Run(&reader);
 }
 
-} // namespace tovela::batch
+}  // namespace tovela::batch

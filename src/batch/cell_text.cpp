@@ -255,7 +255,7 @@ bool ParseYearMarkDate(std::string_view s, DateFields* date)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 bool ParseDate(std::string_view text, DateFields* date, CellRefusal* why)
 {
@@ -370,7 +370,7 @@ NumberText ParsePlainNumber(std::string_view text, double* value)
     return result;
 }
 
-} // namespace
+}  // namespace
 
 NumberText ParseNumber(std::string_view text, double* value, CellRefusal* why)
 {
@@ -395,4 +395,4 @@ CellRefusal OutOfRangeRefusal()
             "は範囲外の数値です (0 か、絶対値が 2.4704e-324 から 1.7976e308 までの数)"};
 }
 
-} // namespace tovela::batch
+}  // namespace tovela::batch

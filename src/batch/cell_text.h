@@ -43,4 +43,4 @@ enum class NumberText { Ok, NotANumber, OutOfRange };
 // beyond the largest double is OutOfRange. `why`, when given, says why.
 NumberText ParseNumber(std::string_view text, double* value, CellRefusal* why = nullptr);
 
-} // namespace tovela::batch
+}  // namespace tovela::batch

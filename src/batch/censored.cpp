@@ -96,7 +96,7 @@ bool TrailingBracket(std::string_view s, std::string_view* before, std::string_v
     return true;
 }
 
-} // namespace
+}  // namespace
 
 NumberText ParseMeasured(std::string_view text, std::string_view unit, Measured* measured, CellRefusal* why)
 {
@@ -136,8 +136,9 @@ NumberText ParseMeasured(std::string_view text, std::string_view unit, Measured*
     if (bracket && before.size() == word && !inside.empty() && inside[0] == '<') {
         return Limit(inside.substr(1), unit, measured, why);
     }
-    *why = {"is not a measured value (write a number, <X or ND)", "は測定値ではありません (数値、<X または ND の形で書いてください)"};
+    *why = {"is not a measured value (write a number, <X or ND)",
+            "は測定値ではありません (数値、<X または ND の形で書いてください)"};
     return NumberText::NotANumber;
 }
 
-} // namespace tovela::batch
+}  // namespace tovela::batch

@@ -29,4 +29,4 @@ struct Measured {
 // `why` says why a text was refused.
 NumberText ParseMeasured(std::string_view text, std::string_view unit, Measured* measured, CellRefusal* why);
 
-} // namespace tovela::batch
+}  // namespace tovela::batch

@@ -107,7 +107,7 @@ size_t SeparatorLength(std::string_view s, size_t i)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 std::string HeaderKey(std::string_view header)
 {
@@ -162,4 +162,4 @@ HeaderMatch MatchHeader(std::string_view header)
 
 InputColumn FindInputColumn(std::string_view header) { return MatchHeader(header).column; }
 
-} // namespace tovela::batch
+}  // namespace tovela::batch

@@ -112,4 +112,4 @@ std::span<const std::string_view> LabNamesOf(InputColumn c);
 // lower case, blanks, "-", "_", "." and a trailing unit left out.
 std::string HeaderKey(std::string_view header);
 
-} // namespace tovela::batch
+}  // namespace tovela::batch

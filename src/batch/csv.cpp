@@ -31,7 +31,7 @@ constexpr auto kQuoted = [] {
     return t;
 }();
 
-} // namespace
+}  // namespace
 
 char DetectDelimiter(std::string_view text)
 {
@@ -136,7 +136,8 @@ bool CsvReader::ReadQuoted(const char* text, size_t end)
         // closing quote): past it the quote was a stray one. (A doubled quote
         // may have stepped one past it.)
         const size_t limit = std::max(p.pos, std::min(end, p.fieldStart + 2 + kQuotedFieldBytes));
-        const char* q = p.pos < limit ? static_cast<const char*>(std::memchr(text + p.pos, '"', limit - p.pos)) : nullptr;
+        const char* q =
+            p.pos < limit ? static_cast<const char*>(std::memchr(text + p.pos, '"', limit - p.pos)) : nullptr;
         size_t stop = q ? static_cast<size_t>(q - text) : limit;
         // A CR at the end of what is buffered may be the first half of CR LF.
         if (!q && limit == end && !m_atEnd && stop > p.pos && text[stop - 1] == '\r') --stop;
@@ -382,4 +383,4 @@ void AppendCsvRecordText(std::string* out, std::string_view text, char delimiter
     }
 }
 
-} // namespace tovela::batch
+}  // namespace tovela::batch

@@ -104,7 +104,7 @@ private:
     bool Fill(size_t atLeast);
 
     Source m_source;
-    std::string m_buffer;  // the stream's bytes; m_text views it, or the caller's text
+    std::string m_buffer;     // the stream's bytes; m_text views it, or the caller's text
     std::string_view m_text;  // m_text[m_begin..m_end) is unread
     size_t m_begin = 0;
     size_t m_end = 0;
@@ -165,4 +165,4 @@ void AppendCsvLine(std::string* out, const Cells& cells, char delimiter, std::st
     out->append(lineEnd);
 }
 
-} // namespace tovela::batch
+}  // namespace tovela::batch

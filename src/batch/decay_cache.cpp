@@ -11,7 +11,7 @@ namespace {
 constexpr size_t kDaySlots = 16384;
 constexpr int64_t kNoDay = std::numeric_limits<int64_t>::min();
 
-} // namespace
+}  // namespace
 
 bool DecayCache::Key::operator==(const Key& o) const
 {
@@ -61,4 +61,4 @@ double DecayCache::RememberDay(const DateFields& date, int slot)
     return r.dayNumber;
 }
 
-} // namespace tovela::batch
+}  // namespace tovela::batch

@@ -58,4 +58,4 @@ private:
     std::vector<DaySlot> m_slots;
 };
 
-} // namespace tovela::batch
+}  // namespace tovela::batch

@@ -39,10 +39,10 @@ size_t Utf8Char(std::string_view text, size_t i, char32_t* code)
 bool Plausible(char32_t c)
 {
     if (c < 0x800) return (c >= 0xA0 && c <= 0xFF) || c == 0x3BC;  // Latin-1 signs and letters, the micro sign as μ
-    return (c >= 0x2010 && c <= 0x27BF)     // punctuation, ℃, Ⅰ, arrows, ≦, ①, ■, ★
-           || (c >= 0x3000 && c <= 0x30FF)  // Japanese punctuation, hiragana, katakana
+    return (c >= 0x2010 && c <= 0x27BF)                            // punctuation, ℃, Ⅰ, arrows, ≦, ①, ■, ★
+           || (c >= 0x3000 && c <= 0x30FF)                         // Japanese punctuation, hiragana, katakana
            || (c >= 0x3200 && c <= 0x9FFF && !(c >= 0x4DC0 && c <= 0x4DFF))  // ㎏, kanji
-           || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF01 && c <= 0xFFEF)  // compatibility kanji, full width
+           || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF01 && c <= 0xFFEF)   // compatibility kanji, full width
            || (c >= 0x20000 && c <= 0x3FFFF);                                // rarer kanji
 }
 
@@ -100,7 +100,7 @@ std::string_view Judged(std::string_view prefix, bool whole)
     return prefix.substr(0, end + 1);
 }
 
-} // namespace
+}  // namespace
 
 bool IsAscii(std::string_view s)
 {
@@ -171,4 +171,4 @@ EncodingGuess DetectEncoding(std::string_view prefix, bool whole)
     return {InputEncoding::Cp932, 0};
 }
 
-} // namespace tovela::batch
+}  // namespace tovela::batch

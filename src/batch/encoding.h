@@ -40,4 +40,4 @@ bool LooksLikeUtf16(std::string_view prefix);
 // every row is checked).
 bool IsAscii(std::string_view text);
 
-} // namespace tovela::batch
+}  // namespace tovela::batch

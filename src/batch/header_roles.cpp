@@ -27,7 +27,7 @@ int FindNamedCell(const std::vector<std::string_view>& header, std::string_view 
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 bool BatchTable::AssignRoles(const std::vector<std::string_view>& header, BatchMessage* stop)
 {
@@ -128,4 +128,4 @@ std::string BatchTable::DescribeColumns(const std::vector<std::string_view>& hea
     return out;
 }
 
-} // namespace tovela::batch
+}  // namespace tovela::batch

@@ -38,10 +38,10 @@ public:
         const double now = Seconds();
         if (now < 1.0 || now - m_shown < 0.25) return;
         m_shown = now;
-        const std::string text = m_language == Language::Japanese
-                                     ? "\rtovela-batch: " + GroupedCount(rows) + " 行 (エラー " + GroupedCount(badRows) + ") …"
-                                     : "\rtovela-batch: " + GroupedCount(rows) + " rows (" + GroupedCount(badRows) +
-                                           " with errors) …";
+        const std::string text =
+            m_language == Language::Japanese
+                ? "\rtovela-batch: " + GroupedCount(rows) + " 行 (エラー " + GroupedCount(badRows) + ") …"
+                : "\rtovela-batch: " + GroupedCount(rows) + " rows (" + GroupedCount(badRows) + " with errors) …";
         std::fputs(text.c_str(), stderr);
         m_visible = true;
     }
@@ -57,18 +57,14 @@ public:
         if (!m_on) return;
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.1f", Seconds());
-        Message(m_language == Language::Japanese
-                    ? "tovela-batch: " + GroupedCount(rows) + " 行、エラーのある行 " + GroupedCount(badRows) + "、" +
-                          seconds + " 秒"
-                    : "tovela-batch: " + GroupedCount(rows) + " rows, " + GroupedCount(badRows) + " with errors, " +
-                          seconds + " s");
+        Message(m_language == Language::Japanese ? "tovela-batch: " + GroupedCount(rows) + " 行、エラーのある行 " +
+                                                       GroupedCount(badRows) + "、" + seconds + " 秒"
+                                                 : "tovela-batch: " + GroupedCount(rows) + " rows, " +
+                                                       GroupedCount(badRows) + " with errors, " + seconds + " s");
     }
 
 private:
-    double Seconds() const
-    {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
-    }
+    double Seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count(); }
     Language m_language;
     bool m_on;
     bool m_visible = false;
@@ -139,7 +135,8 @@ std::string WriteFailure(const tovela::sys::AtomicFileWriter& file, int error, L
 // itself would be read back as it grows.
 bool SameRegularFile(int a, int b)
 {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
@@ -157,7 +154,8 @@ std::optional<int> Prepare(int argc, char** argv, Language language, CommandLine
     std::string error;
     if (!ParseCommandLine(argc, argv, language, line, &error)) {
         Message("tovela-batch: " + error);
-        Message(std::string(Pick(language, "Try 'tovela-batch --help'.", "詳しくは tovela-batch --help を見てください。")));
+        Message(
+            std::string(Pick(language, "Try 'tovela-batch --help'.", "詳しくは tovela-batch --help を見てください。")));
         return kExitStopped;
     }
     if (line->help) {
@@ -175,7 +173,8 @@ std::optional<int> Prepare(int argc, char** argv, Language language, CommandLine
     if (!line->calcDateGiven) {
         tovela::sys::CalendarDate today{};
         if (!tovela::sys::LocalDate(tovela::sys::CurrentTime(), &today)) {
-            Say(language, "today's date is not known: give --to DATE", "今日の日付が分かりません: --to で指定してください", "");
+            Say(language, "today's date is not known: give --to DATE",
+                "今日の日付が分かりません: --to で指定してください", "");
             return kExitStopped;
         }
         line->options.calcDate = DateFields{today.year, today.month, today.day, 0, 0, 0};
@@ -204,7 +203,8 @@ bool OpenStreams(const CommandLine& line, Language language, Streams* s)
     }
     // Writing over the table being read would lose it: refused before
     // anything is read or written, whatever path or link names it.
-    struct stat inStat {}, outStat {};
+    struct stat inStat {
+    }, outStat{};
     if (!s->toStdout && fstat(s->in, &inStat) == 0 && stat(line.output.c_str(), &outStat) == 0 &&
         inStat.st_dev == outStat.st_dev && inStat.st_ino == outStat.st_ino) {
         Say(language, "the output file is the input: ", "出力ファイルが入力と同じです: ", line.output);
@@ -220,8 +220,8 @@ bool OpenStreams(const CommandLine& line, Language language, Streams* s)
     // target as it was.
     s->file.SpareFromSweep(s->in);
     if (!s->file.Open(line.output)) {
-        Say(language, "cannot write ", "書き込めません: ",
-            line.output + ": " + WriteFailure(s->file, s->file.Error(), language));
+        Say(language, "cannot write ",
+            "書き込めません: ", line.output + ": " + WriteFailure(s->file, s->file.Error(), language));
         return false;
     }
     RemoveTemporaryOnSignals(s->file);
@@ -253,7 +253,8 @@ int Correct(const CommandLine& line, Language language, Streams* s)
     BatchSummary summary = RunBatch(source, line.options, sinks);
     progress.Clear();
 
-    const std::string outputName = s->toStdout ? std::string(Pick(language, "standard output", "標準出力")) : line.output;
+    const std::string outputName =
+        s->toStdout ? std::string(Pick(language, "standard output", "標準出力")) : line.output;
     if (summary.readError != 0) {
         Say(language, "cannot read ", "読めません: ", s->inputName + ": " + ReasonText(summary.readError, language));
         summary.status = kExitStopped;
@@ -272,7 +273,7 @@ int Correct(const CommandLine& line, Language language, Streams* s)
     return summary.status;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -41,7 +41,8 @@ std::string HelpText(Language language, std::string_view options)
 セシウムの測定値の表 (CSV、カンマ区切りまたはタブ区切り) を共通の計算日に減衰補正します。
 ファイルを読みます (ファイルが - または省略のときは標準入力)。結果の CSV は標準出力に書きます。
 
-)" + std::string(options) + R"(
+)" + std::string(options) +
+               R"(
 日付: 2011-03-12 または 2011/3/12 (後ろの時刻は無視)。
 終了ステータス: 0 すべての行を計算, 1 エラーのある行あり (error 列を参照), 2 表を処理できない。
 列の名前は tovela-batch(1) を参照してください。
@@ -52,7 +53,8 @@ Decay-correct a table of cesium measurements (CSV, comma or tab separated)
 to a common calculation date. Reads FILE, or standard input when FILE is -
 or absent; writes CSV to standard output.
 
-)" + std::string(options) + R"(
+)" + std::string(options) +
+           R"(
 Dates: 2011-03-12 or 2011/3/12, optionally followed by a time (ignored).
 Exit status: 0 every row corrected, 1 some rows have an error (see the
 error column), 2 the table could not be processed.
@@ -69,8 +71,7 @@ BatchMessage About(std::string_view text, std::string_view english, std::string_
     return {Quoted(text) + " " + std::string(english), Quoted(text) + " " + std::string(japanese)};
 }
 
-
-} // namespace
+}  // namespace
 
 BatchMessage ValueMessage(std::string_view text, const CellRefusal& why)
 {
@@ -88,8 +89,9 @@ BatchMessage NotAnNdModeMessage(std::string_view text)
 
 BatchMessage NotAColumnRoleMessage(std::string_view text)
 {
-    return About(text, "is not ROLE=NAME with a role such as sample, measurement_date, total_bq, cs137_bq, cs134_bq or none",
-                 "は 役割=列名 の形ではありません (役割は sample、measurement_date、total_bq、cs137_bq、cs134_bq、none など)");
+    return About(
+        text, "is not ROLE=NAME with a role such as sample, measurement_date, total_bq, cs137_bq, cs134_bq or none",
+        "は 役割=列名 の形ではありません (役割は sample、measurement_date、total_bq、cs137_bq、cs134_bq、none など)");
 }
 
 BatchMessage NamesNoColumnMessage(std::string_view text)
@@ -182,4 +184,4 @@ std::string ReasonText(int error, Language language)
     return text;
 }
 
-} // namespace tovela::batch
+}  // namespace tovela::batch

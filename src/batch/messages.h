@@ -53,4 +53,4 @@ BatchMessage Named(std::string_view name, const BatchMessage& message);
 // words wherever the program runs, for what reading and writing files meet.
 std::string ReasonText(int error, Language language);
 
-} // namespace tovela::batch
+}  // namespace tovela::batch

@@ -15,7 +15,7 @@ std::string L(Language language, std::string_view english, std::string_view japa
     return std::string(Pick(language, english, japanese));
 }
 
-} // namespace
+}  // namespace
 
 bool ReadDateValue(std::string_view text, DateFields* date, BatchMessage* error)
 {
@@ -28,8 +28,10 @@ bool ReadRatioValue(std::string_view text, ReleaseRatio* ratio, BatchMessage* er
 {
     const size_t colon = text.find(':');
     double a = 0, b = 0;
-    const NumberText ta = colon == std::string_view::npos ? NumberText::NotANumber : ParseNumber(text.substr(0, colon), &a);
-    const NumberText tb = colon == std::string_view::npos ? NumberText::NotANumber : ParseNumber(text.substr(colon + 1), &b);
+    const NumberText ta =
+        colon == std::string_view::npos ? NumberText::NotANumber : ParseNumber(text.substr(0, colon), &a);
+    const NumberText tb =
+        colon == std::string_view::npos ? NumberText::NotANumber : ParseNumber(text.substr(colon + 1), &b);
     if (ta == NumberText::NotANumber || tb == NumberText::NotANumber) *error = NotARatioMessage(text);
     else if (ta == NumberText::OutOfRange || tb == NumberText::OutOfRange) *error = OutOfRangeMessage(text);
     // Both parts 0 leave no ratio at all: every cell would be undefined.
@@ -263,7 +265,7 @@ size_t DisplayWidth(std::string_view text)
     return width;
 }
 
-} // namespace
+}  // namespace
 
 std::string OptionHelp(Language language)
 {
@@ -373,4 +375,4 @@ bool ApplyPreset(const std::string& name, const std::string& path, Language lang
     return false;
 }
 
-} // namespace tovela::batch
+}  // namespace tovela::batch

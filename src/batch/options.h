@@ -12,9 +12,9 @@ namespace tovela::batch {
 struct CommandLine {
     BatchOptions options;
     bool calcDateGiven = false;  // --to; otherwise today
-    std::string input;   // "" or "-": standard input
-    std::string output;  // "" or "-": standard output
-    std::string preset;  // --preset NAME, "" when none
+    std::string input;           // "" or "-": standard input
+    std::string output;          // "" or "-": standard output
+    std::string preset;          // --preset NAME, "" when none
     bool help = false;
     bool version = false;
 };
@@ -44,4 +44,4 @@ std::string PresetFilePath();
 bool ApplyPreset(const std::string& name, const std::string& path, Language language, BatchOptions* options,
                  std::string* error);
 
-} // namespace tovela::batch
+}  // namespace tovela::batch

@@ -41,7 +41,7 @@ double HalfLastDigit(std::string_view text)
     return 0.5 * std::pow(10.0, -decimals);
 }
 
-} // namespace
+}  // namespace
 
 bool BatchTable::ReadMeasurement(const std::vector<std::string_view>& fields, RowInputs* in, BatchMessage* error) const
 {
@@ -61,8 +61,9 @@ bool BatchTable::ReadMeasurement(const std::vector<std::string_view>& fields, Ro
     if (Has(InputColumn::UCs137Bq) && !ReadNumberCell(fields, InputColumn::UCs137Bq, &in->u137, error)) return false;
     if (Has(InputColumn::UCs134Bq) && !ReadNumberCell(fields, InputColumn::UCs134Bq, &in->u134, error)) return false;
     if (total && (m137 || m134)) {
-        *error = {"both a total and separate nuclides are given: fill either total_bq or cs137_bq and cs134_bq",
-                  "総セシウム量と核種別の値の両方があります: total_bq か、cs137_bq と cs134_bq のどちらかにしてください"};
+        *error = {
+            "both a total and separate nuclides are given: fill either total_bq or cs137_bq and cs134_bq",
+            "総セシウム量と核種別の値の両方があります: total_bq か、cs137_bq と cs134_bq のどちらかにしてください"};
         return false;
     }
     if (!total && m137.has_value() != m134.has_value()) {
@@ -99,7 +100,8 @@ bool BatchTable::Substitute(const Measured& m, InputColumn c, double* value, Bat
     if (m.kind == Kind::NotDetected) {
         const std::string& name = m_headerNames[static_cast<size_t>(c)];
         *error = {name + ": ND names no detection limit to substitute: write ND(<X), or give --nd-as zero",
-                  name + ": ND には置き換える検出下限がありません: ND(<X) の形で書くか、--nd-as zero を指定してください"};
+                  name +
+                      ": ND には置き換える検出下限がありません: ND(<X) の形で書くか、--nd-as zero を指定してください"};
         return false;
     }
     if (*m_opt.ndAs == NdAs::Half) *value = m.value / 2;
@@ -192,4 +194,4 @@ void BatchTable::FillCensoredNames(const RowInputs& in, RowCells* cells) const
     if (!out.censored.empty()) out[OutputColumn::Censored] = {true, 0, {}};
 }
 
-} // namespace tovela::batch
+}  // namespace tovela::batch

@@ -39,7 +39,7 @@ bool ReadCellWith(std::string_view text, const std::string& name, std::optional<
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool BatchTable::ReadHeader(const std::vector<std::string_view>& header, BatchMessage* stop)
 {
@@ -55,8 +55,9 @@ bool BatchTable::ReadHeader(const std::vector<std::string_view>& header, BatchMe
             return fail("the measurement date is missing: " + name +
                             " is a sampling date, not a measurement date (to use it anyway, give --date-column " +
                             name + ")",
-                        "測定日の列がありません: " + name + " は採取の日付で、測定日ではありません (この列を使うには --date-column " +
-                            name + " を指定してください)");
+                        "測定日の列がありません: " + name +
+                            " は採取の日付で、測定日ではありません (この列を使うには --date-column " + name +
+                            " を指定してください)");
         }
         return fail("the required column measurement_date (測定日) is missing",
                     "必要な列 measurement_date (測定日) がありません");
@@ -151,10 +152,9 @@ bool BatchTable::ReadDateCell(const std::vector<std::string_view>& fields, Input
 bool BatchTable::ReadNumberCell(const std::vector<std::string_view>& fields, InputColumn c,
                                 std::optional<double>* value, BatchMessage* error) const
 {
-    return ReadCellWith(Cell(fields, c), m_headerNames[static_cast<size_t>(c)], value, error,
-                        [](std::string_view t, double* v, CellRefusal* why) {
-                            return ParseNumber(t, v, why) == NumberText::Ok;
-                        });
+    return ReadCellWith(
+        Cell(fields, c), m_headerNames[static_cast<size_t>(c)], value, error,
+        [](std::string_view t, double* v, CellRefusal* why) { return ParseNumber(t, v, why) == NumberText::Ok; });
 }
 
 bool BatchTable::ReadMeasuredCell(const std::vector<std::string_view>& fields, InputColumn c,
@@ -165,7 +165,6 @@ bool BatchTable::ReadMeasuredCell(const std::vector<std::string_view>& fields, I
                             return ParseMeasured(t, m_unit, m, why) == NumberText::Ok;
                         });
 }
-
 
 bool BatchTable::ReadRow(const std::vector<std::string_view>& fields, RowInputs* in, BatchMessage* error) const
 {
@@ -263,8 +262,8 @@ void BatchTable::ComputeRow(const RowInputs& in, DecayCache* cache, RowCells* ce
     const double tm = dMeasure - dRelease;
     const double tc = dCalc - dRelease;
     const DecayFactors& f = cache->Get(in.ratio.part137, in.ratio.part134, tm, tc);
-    const DecayResult r = in.nuclides ? ApplyMeasuredNuclides(f, in.measured137, in.measured134)
-                                      : ApplyMeasuredTotal(f, in.total);
+    const DecayResult r =
+        in.nuclides ? ApplyMeasuredNuclides(f, in.measured137, in.measured134) : ApplyMeasuredTotal(f, in.total);
     set(OutputColumn::DaysToMeasurement, tm);
     set(OutputColumn::DaysToCalc, tc);
     set(OutputColumn::Ratio134Measurement, r.ratioMeasure);
@@ -285,13 +284,13 @@ void BatchTable::ComputeRow(const RowInputs& in, DecayCache* cache, RowCells* ce
     if (m_opt.ndAs) FillCensoredNames(in, &out);
     if (m_opt.limit) {
         // Decided on the upper bound of each input, whatever is written.
-        const bool unknown = in.kindTotal == Measured::Kind::NotDetected ||
-                             in.kind137 == Measured::Kind::NotDetected || in.kind134 == Measured::Kind::NotDetected;
+        const bool unknown = in.kindTotal == Measured::Kind::NotDetected || in.kind137 == Measured::Kind::NotDetected ||
+                             in.kind134 == Measured::Kind::NotDetected;
         if (unknown) word(OutputColumn::BelowLimitDate, Pick(m_opt.headers, "not_checked", "判定不能"));
         else if (!in.Censored() || !m_opt.ndAs) FillLimitDate(r, tm, dRelease, &out);
         else {
-            const DecayResult upper = in.nuclides ? ApplyMeasuredNuclides(f, in.upper137, in.upper134)
-                                                  : ApplyMeasuredTotal(f, in.upperTotal);
+            const DecayResult upper =
+                in.nuclides ? ApplyMeasuredNuclides(f, in.upper137, in.upper134) : ApplyMeasuredTotal(f, in.upperTotal);
             FillLimitDate(upper, tm, dRelease, &out);
         }
     }
@@ -301,8 +300,8 @@ void BatchTable::ComputeRow(const RowInputs& in, DecayCache* cache, RowCells* ce
         return;
     }
     if (in.nuclides ? in.u137.has_value() : in.uTotal.has_value()) {
-        const ActivityUncertainties u =
-            in.nuclides ? PropagateNuclideUncertainties(f, *in.u137, *in.u134) : PropagateTotalUncertainty(f, *in.uTotal);
+        const ActivityUncertainties u = in.nuclides ? PropagateNuclideUncertainties(f, *in.u137, *in.u134)
+                                                    : PropagateTotalUncertainty(f, *in.uTotal);
         set(OutputColumn::UCs137Measured, u.measured137);
         set(OutputColumn::UCs134Measured, u.measured134);
         set(OutputColumn::UCs137Release, u.release137);
@@ -345,4 +344,4 @@ void BatchTable::ErrorRow(const BatchMessage& error, RowCells* cells) const
     (*cells)[OutputColumn::Error] = {true, 0, {}};
 }
 
-} // namespace tovela::batch
+}  // namespace tovela::batch

@@ -142,4 +142,4 @@ void BatchTable::AppendLine(std::string* out, const std::vector<std::string_view
     out->push_back('\n');
 }
 
-} // namespace tovela::batch
+}  // namespace tovela::batch

@@ -53,7 +53,7 @@ BatchMessage QuoteVerdict(CsvError error)
     return {"text after the closing quote of a field", "欄の閉じ引用符の後に文字があります"};
 }
 
-} // namespace
+}  // namespace
 
 std::optional<BatchMessage> WidthVerdict(size_t fields, size_t columns)
 {
@@ -66,13 +66,11 @@ std::optional<BatchMessage> WidthVerdict(size_t fields, size_t columns)
 
 TableReader::TableReader(std::string_view text, std::optional<InputEncoding> encoding, char delimiter)
     : m_csv(text, delimiter == 0 ? ',' : delimiter), m_chosen(encoding), m_delimiter(delimiter)
-{
-}
+{}
 
 TableReader::TableReader(CsvReader::Source source, std::optional<InputEncoding> encoding, char delimiter)
     : m_csv(std::move(source), delimiter == 0 ? ',' : delimiter), m_chosen(encoding), m_delimiter(delimiter)
-{
-}
+{}
 
 bool TableReader::Start(BatchMessage* stop)
 {
@@ -82,8 +80,9 @@ bool TableReader::Start(BatchMessage* stop)
     prefix = prefix.substr(0, kDetectionPrefix);
     if (LooksLikeUtf16(prefix)) {
         // No --encoding reads it: the user must save it again.
-        *stop = {"the input is UTF-16 (\"Unicode text\"); save it as UTF-8 or Shift-JIS (CSV) and run again",
-                 "入力は UTF-16 (「Unicode テキスト」) です。UTF-8 か Shift-JIS の CSV で保存し直してから実行してください"};
+        *stop = {
+            "the input is UTF-16 (\"Unicode text\"); save it as UTF-8 or Shift-JIS (CSV) and run again",
+            "入力は UTF-16 (「Unicode テキスト」) です。UTF-8 か Shift-JIS の CSV で保存し直してから実行してください"};
         return false;
     }
     const bool chosen = m_chosen && *m_chosen != InputEncoding::Neither;
@@ -98,8 +97,10 @@ bool TableReader::Start(BatchMessage* stop)
         const EncodingGuess guess = DetectEncoding(prefix, whole);
         if (guess.encoding == InputEncoding::Neither) {
             const std::string line = std::to_string(guess.badLine);
-            *stop = {"line " + line + ": the input is neither UTF-8 nor Shift-JIS (code page 932); use --encoding to choose",
-                     line + " 行目: 入力が UTF-8 でも Shift-JIS (コードページ 932) でもありません。--encoding で選んでください"};
+            *stop = {"line " + line +
+                         ": the input is neither UTF-8 nor Shift-JIS (code page 932); use --encoding to choose",
+                     line + " 行目: 入力が UTF-8 でも Shift-JIS (コードページ 932) でもありません。--encoding "
+                            "で選んでください"};
             return false;
         }
         m_encoding = guess.encoding;
@@ -196,4 +197,4 @@ std::vector<std::string> TakeHeader(TableRecords* table)
     return header;
 }
 
-} // namespace tovela::batch
+}  // namespace tovela::batch

@@ -24,9 +24,9 @@ struct TableRecord {
     // The bytes the cells were cut from at each delimiter, when they are the
     // cells as they came (CsvRecord::text); empty otherwise.
     std::string_view text;
-    int64_t line = 0;                 // where the record starts, from 1
-    CsvError quote = CsvError::None;  // a quote error, also told in `error`
-    bool badBytes = false;            // an encoding error, told in `error`
+    int64_t line = 0;                   // where the record starts, from 1
+    CsvError quote = CsvError::None;    // a quote error, also told in `error`
+    bool badBytes = false;              // an encoding error, told in `error`
     std::optional<BatchMessage> error;  // the verdict: why this row cannot be read as it is
 };
 
@@ -88,4 +88,4 @@ void JudgeWidths(TableRecords* table, size_t first, size_t columns);
 // rows after it are judged against its width.
 std::vector<std::string> TakeHeader(TableRecords* table);
 
-} // namespace tovela::batch
+}  // namespace tovela::batch

@@ -30,7 +30,7 @@ bool EqualsLower(std::string_view text, std::string_view lower)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::string_view ReadUnit(std::string_view text)
 {
@@ -71,4 +71,4 @@ UnitSplit SplitUnit(std::string_view text)
     return {text, {}};
 }
 
-} // namespace tovela::batch
+}  // namespace tovela::batch

@@ -22,4 +22,4 @@ struct UnitSplit {
 };
 UnitSplit SplitUnit(std::string_view text);
 
-} // namespace tovela::batch
+}  // namespace tovela::batch

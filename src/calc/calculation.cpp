@@ -98,10 +98,9 @@ bool ScaledRounded(double v, uint64_t* scaled)
     return true;
 }
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
 
 // Eight decimal digits of v < 10^8 as text, the first in the lowest byte:
 // four digits a lane, then two, then one, by multiplications that stand in
@@ -214,7 +213,7 @@ char* WriteFixedFast(char* p, double value)
     return p + 2;
 }
 
-} // namespace
+}  // namespace
 
 char* WriteFixed(char* p, double value, int decimals)
 {
@@ -271,30 +270,25 @@ std::string Bq(const std::string& indent, const char* nuclide, double v)
 
 std::string Ratio(const char* lead, double rho)
 {
-    return std::string(lead) + " 137Cs：134Cs = " + FormatValue("%4.4f", 1.0) + "：" +
-           FormatValue("%4.4f", rho);
+    return std::string(lead) + " 137Cs：134Cs = " + FormatValue("%4.4f", 1.0) + "：" + FormatValue("%4.4f", rho);
 }
 
-std::string Elapsed(double days)
-{
-    return "経過日数： " + FormatValue("%4.2f", days) + " 日";
-}
+std::string Elapsed(double days) { return "経過日数： " + FormatValue("%4.2f", days) + " 日"; }
 
-} // namespace
+}  // namespace
 
 ResultTexts FormatResultTexts(const DecayResult& r, double tmDays, double tcDays)
 {
     ResultTexts t;
     const std::string one = Indent(1);
     t.measure = Elapsed(tmDays) + "\n" + Ratio("測定日における", r.ratioMeasure) + "\n\n" +
-                Bq(one, "137Cs", r.measured137) + "\n" + Bq(one, "134Cs", r.measured134) +
-                "\n\n" + "放出時総セシウム計算量：" + FormatValue("%4.4f", r.releaseTotal) +
-                " [Bq]\n" + Bq(one, "137Cs", r.release137) + "\n" +
-                Bq(one, "134Cs", r.release134);
+                Bq(one, "137Cs", r.measured137) + "\n" + Bq(one, "134Cs", r.measured134) + "\n\n" +
+                "放出時総セシウム計算量：" + FormatValue("%4.4f", r.releaseTotal) + " [Bq]\n" +
+                Bq(one, "137Cs", r.release137) + "\n" + Bq(one, "134Cs", r.release134);
     const std::string eighteen = Indent(18);
     t.calc = Ratio("計算日における", r.ratioForecast) + "\n\n" + "総セシウム量：" +
-             FormatValue("%4.4f", r.forecastTotal) + " [Bq]\n" +
-             Bq(eighteen, "137Cs", r.forecast137) + "\n" + Bq(eighteen, "134Cs", r.forecast134);
+             FormatValue("%4.4f", r.forecastTotal) + " [Bq]\n" + Bq(eighteen, "137Cs", r.forecast137) + "\n" +
+             Bq(eighteen, "134Cs", r.forecast134);
     t.elapsed = Elapsed(tcDays);
     return t;
 }

@@ -28,8 +28,8 @@ DateFields DateFromDayNumber(int64_t dayNumber)
     // year 1 still give a date, counted through the same eras.
     const int64_t a = dayNumber + 32044;
     const int64_t era = (a >= 0 ? a : a - 146096) / 146097;
-    const int64_t c = a - era * 146097;           // 0 .. 146096
-    const int64_t b = (4 * c + 3) / 146097;        // century in the era
+    const int64_t c = a - era * 146097;      // 0 .. 146096
+    const int64_t b = (4 * c + 3) / 146097;  // century in the era
     const int64_t e1 = c - 146097 * b / 4;
     const int64_t d = (4 * e1 + 3) / 1461;
     const int64_t e = e1 - 1461 * d / 4;

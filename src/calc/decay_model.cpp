@@ -2,20 +2,11 @@
 
 #include <cmath>
 
-double DecayFactor(double tDays, double halfLifeDays)
-{
-    return std::pow(0.5, tDays / halfLifeDays);
-}
+double DecayFactor(double tDays, double halfLifeDays) { return std::pow(0.5, tDays / halfLifeDays); }
 
-double RelativeCs137(double ratio137, double tDays)
-{
-    return ratio137 * DecayFactor(tDays, HalfLifeCs137Days);
-}
+double RelativeCs137(double ratio137, double tDays) { return ratio137 * DecayFactor(tDays, HalfLifeCs137Days); }
 
-double RelativeCs134(double ratio134, double tDays)
-{
-    return ratio134 * DecayFactor(tDays, HalfLifeCs134Days);
-}
+double RelativeCs134(double ratio134, double tDays) { return ratio134 * DecayFactor(tDays, HalfLifeCs134Days); }
 
 namespace {
 
@@ -35,7 +26,7 @@ void DecayFromMeasuredSplit(const DecayFactors& f, DecayResult* r)
     r->forecastTotal = r->forecast137 + r->forecast134;
 }
 
-} // namespace
+}  // namespace
 
 DayDecay DecayOnDay(double tDays)
 {
@@ -82,14 +73,12 @@ DecayResult ApplyMeasuredNuclides(const DecayFactors& f, double measured137Bq, d
     return r;
 }
 
-DecayResult EvaluateDecayModel(double ratio137, double ratio134, double totalBq,
-                               double tmDays, double tcDays)
+DecayResult EvaluateDecayModel(double ratio137, double ratio134, double totalBq, double tmDays, double tcDays)
 {
     return ApplyMeasuredTotal(PrepareDecayModel(ratio137, ratio134, tmDays, tcDays), totalBq);
 }
 
 double ForecastTotal(double release137Bq, double release134Bq, double tDays)
 {
-    return release137Bq * DecayFactor(tDays, HalfLifeCs137Days) +
-           release134Bq * DecayFactor(tDays, HalfLifeCs134Days);
+    return release137Bq * DecayFactor(tDays, HalfLifeCs137Days) + release134Bq * DecayFactor(tDays, HalfLifeCs134Days);
 }

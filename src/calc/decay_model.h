@@ -16,35 +16,34 @@ double RelativeCs134(double ratio134, double tDays);
 // ratios are Cs-134 per unit of Cs-137. A release-ratio part of 0 can leave
 // values that are NaN or infinite: the caller decides how to show them.
 struct DecayResult {
-    double relativeTotal;   // S
-    double measured137;     // M137
-    double measured134;     // M134
-    double release137;      // A137
-    double release134;      // A134
-    double ratioMeasure;    // rho m
-    double releaseTotal;    // Atot
-    double forecast137;     // C137
-    double forecast134;     // C134
-    double ratioForecast;   // rho c
-    double forecastTotal;   // Ctot
+    double relativeTotal;  // S
+    double measured137;    // M137
+    double measured134;    // M134
+    double release137;     // A137
+    double release134;     // A134
+    double ratioMeasure;   // rho m
+    double releaseTotal;   // Atot
+    double forecast137;    // C137
+    double forecast134;    // C134
+    double ratioForecast;  // rho c
+    double forecastTotal;  // Ctot
 };
 
 // tm, tc: days from the release to the measurement and to the calculation date.
-DecayResult EvaluateDecayModel(double ratio137, double ratio134, double totalBq,
-                               double tmDays, double tcDays);
+DecayResult EvaluateDecayModel(double ratio137, double ratio134, double totalBq, double tmDays, double tcDays);
 
 // The part of the model that does not depend on the measured value, so that
 // many measurements on the same dates pay for the powers once. Applying it
 // gives bit for bit what EvaluateDecayModel gives.
 struct DecayFactors {
-    double relative137;     // a(tm)
-    double relative134;     // b(tm)
-    double decay137Measure; // f(tm) of each nuclide
+    double relative137;      // a(tm)
+    double relative134;      // b(tm)
+    double decay137Measure;  // f(tm) of each nuclide
     double decay134Measure;
-    double decay137Calc;    // f(tc) of each nuclide
+    double decay137Calc;  // f(tc) of each nuclide
     double decay134Calc;
-    double ratioMeasure;    // rho m
-    double ratioForecast;   // rho c
+    double ratioMeasure;   // rho m
+    double ratioForecast;  // rho c
 };
 DecayFactors PrepareDecayModel(double ratio137, double ratio134, double tmDays, double tcDays);
 // The two powers of one day (DecayFactor of each nuclide): all that a date

@@ -122,7 +122,8 @@ int64_t FirstBelowBracketed(double a137, double a134, double limit, int64_t from
         if (!(days > static_cast<double>(fromDay))) return fromDay;
         if (!(days < static_cast<double>(last))) return last;
         return std::clamp(static_cast<int64_t>(rounding < 0 ? std::floor(days) : std::ceil(days)) +
-                              static_cast<int64_t>(rounding), fromDay, last);
+                              static_cast<int64_t>(rounding),
+                          fromDay, last);
     };
     const double logLimit = std::log2(limit);
     const double slowest = a137 > 0 ? HalfLifeCs137Days : HalfLifeCs134Days;
@@ -149,7 +150,7 @@ int64_t FirstBelowBracketed(double a137, double a134, double limit, int64_t from
     return hit;
 }
 
-} // namespace
+}  // namespace
 
 LimitSearch FirstDayBelow(double release137Bq, double release134Bq, int64_t fromDay, double limit)
 {

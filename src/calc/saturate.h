@@ -36,9 +36,6 @@ inline int32_t ClampToInt32(int64_t v)
 }
 
 // True when v truncated toward zero is representable as int32.
-inline bool FitsInt32(double v)
-{
-    return v > -2147483649.0 && v < 2147483648.0;
-}
+inline bool FitsInt32(double v) { return v > -2147483649.0 && v < 2147483648.0; }
 
-} // namespace tovela
+}  // namespace tovela

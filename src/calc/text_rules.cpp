@@ -41,7 +41,7 @@ std::string FoldFullWidth(std::string_view s, Take take)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 std::string HalfWidthNumberText(std::string_view utf8)
 {
@@ -64,8 +64,7 @@ std::string IsoDateText(const DateFields& date)
 {
     // Every real date is four, two and two digits: written by hand, since a
     // table with --limit writes one per row. printf keeps the rest.
-    if (date.year >= 0 && date.year <= 9999 && date.month >= 0 && date.month <= 99 && date.day >= 0 &&
-        date.day <= 99) {
+    if (date.year >= 0 && date.year <= 9999 && date.month >= 0 && date.month <= 99 && date.day >= 0 && date.day <= 99) {
         const char text[10] = {static_cast<char>('0' + date.year / 1000),
                                static_cast<char>('0' + date.year / 100 % 10),
                                static_cast<char>('0' + date.year / 10 % 10),
@@ -90,4 +89,4 @@ std::string FieldRealText(double value)
     return buf;
 }
 
-} // namespace tovela
+}  // namespace tovela

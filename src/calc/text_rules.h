@@ -34,4 +34,4 @@ std::string IsoDateText(const DateFields& date);
 // that a value typed with up to 15 digits reads back as typed.
 std::string FieldRealText(double value);
 
-} // namespace tovela
+}  // namespace tovela

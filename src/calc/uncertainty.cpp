@@ -6,12 +6,11 @@ namespace {
 
 ActivityUncertainties FromResult(const DecayResult& r)
 {
-    return {std::fabs(r.measured137), std::fabs(r.measured134), std::fabs(r.release137),
-            std::fabs(r.release134),  std::fabs(r.releaseTotal), std::fabs(r.forecast137),
-            std::fabs(r.forecast134), std::fabs(r.forecastTotal)};
+    return {std::fabs(r.measured137),  std::fabs(r.measured134), std::fabs(r.release137),  std::fabs(r.release134),
+            std::fabs(r.releaseTotal), std::fabs(r.forecast137), std::fabs(r.forecast134), std::fabs(r.forecastTotal)};
 }
 
-} // namespace
+}  // namespace
 
 ActivityUncertainties PropagateTotalUncertainty(const DecayFactors& f, double uTotalBq)
 {

@@ -27,7 +27,7 @@ void AppendValue(std::string* out, double v)
     else AppendFixed(out, v, 4);
 }
 
-} // namespace
+}  // namespace
 
 std::string CGraphModel::Describe() const
 {

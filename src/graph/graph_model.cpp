@@ -52,12 +52,9 @@ void FoldRange(const double* values, int count, double* min, double* max)
     *max = hi;
 }
 
-} // namespace
+}  // namespace
 
-CGraphModel::CGraphModel()
-{
-    UpdateTickSteps();
-}
+CGraphModel::CGraphModel() { UpdateTickSteps(); }
 
 CGraphModel::~CGraphModel() = default;
 
@@ -250,15 +247,9 @@ void CGraphModel::UpdateLayout(const RECT& client)
     else m_yScale = 1.0;
 }
 
-const std::vector<POINT>& CGraphModel::CurvePixels(int series)
-{
-    return MappedCurves().points[series];
-}
+const std::vector<POINT>& CGraphModel::CurvePixels(int series) { return MappedCurves().points[series]; }
 
-const std::vector<POINT>& CGraphModel::CurvePath(int series)
-{
-    return MappedCurves().path[series];
-}
+const std::vector<POINT>& CGraphModel::CurvePath(int series) { return MappedCurves().path[series]; }
 
 const CGraphModel::CurveCache& CGraphModel::MappedCurves()
 {
@@ -305,10 +296,20 @@ const CGraphModel::CurveCache& CGraphModel::MappedCurves()
 
 CGraphModel::Readout CGraphModel::Read() const
 {
-    Readout r{m_pointCount, m_x.get(), {m_y[0].get(), m_y[1].get(), m_y[2].get(), m_y[3].get()},
+    Readout r{m_pointCount,
+              m_x.get(),
+              {m_y[0].get(), m_y[1].get(), m_y[2].get(), m_y[3].get()},
               {m_seriesVisible[0], m_seriesVisible[1], m_seriesVisible[2], m_seriesVisible[3]},
-              m_xMin, m_xMax, m_yMin, m_yMax, m_xStep, m_yStep,
-              {m_markerLabel[0], m_markerLabel[1]}, {m_markerX[0], m_markerX[1]},
-              m_origin, m_xAxisEnd, m_yAxisEnd};
+              m_xMin,
+              m_xMax,
+              m_yMin,
+              m_yMax,
+              m_xStep,
+              m_yStep,
+              {m_markerLabel[0], m_markerLabel[1]},
+              {m_markerX[0], m_markerX[1]},
+              m_origin,
+              m_xAxisEnd,
+              m_yAxisEnd};
     return r;
 }

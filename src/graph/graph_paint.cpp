@@ -75,7 +75,7 @@ void WalkTicks(double min, double max, double step, Tick&& tick)
     }
 }
 
-} // namespace
+}  // namespace
 
 // The drawing objects of one paint and the memory device context they are
 // selected into. The destructor puts back what the context held at first;
@@ -122,8 +122,7 @@ CGraphView::PaintTools::PaintTools(const CGraphView& view, double ratio, Bitmap*
     oldPen = mem.SelectObject(&framePen);
     oldBrush = mem.SelectObject(&backBrush);
     if (labelFont.CreateFont(view.m_labelFontHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_ROMAN,
-                             nullptr))
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_ROMAN, nullptr))
         mem.SelectObject(&labelFont);
 }
 

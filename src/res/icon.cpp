@@ -87,7 +87,7 @@ QRgb PaletteColour(char c)
     }
 }
 
-} // namespace
+}  // namespace
 
 QImage IconPicture(int size)
 {
@@ -149,7 +149,7 @@ private:
     std::map<int, QPixmap> m_pictures;
 };
 
-} // namespace
+}  // namespace
 
 void RegisterResources()
 {

@@ -10,12 +10,12 @@ inline constexpr int IDR_MAINFRAME = 128;
 
 inline constexpr int IDC_GRAPH = 1000;
 inline constexpr int IDC_DEBUG = 1001;
-inline constexpr int IDC_RELEASE_YEAR = 1003;   // 1003..1008: year .. second
+inline constexpr int IDC_RELEASE_YEAR = 1003;  // 1003..1008: year .. second
 inline constexpr int IDC_RATIO137 = 1009;
 inline constexpr int IDC_RATIO134 = 1010;
-inline constexpr int IDC_MEASURE_YEAR = 1011;   // 1011..1016
+inline constexpr int IDC_MEASURE_YEAR = 1011;  // 1011..1016
 inline constexpr int IDC_TOTAL_BQ = 1017;
-inline constexpr int IDC_CALC_YEAR = 1018;      // 1018..1023
+inline constexpr int IDC_CALC_YEAR = 1018;  // 1018..1023
 inline constexpr int IDC_CALC = 1024;
 inline constexpr int IDC_MEASURE_RESULT = 1025;
 inline constexpr int IDC_CALC_RESULT = 1026;

@@ -7,8 +7,8 @@ constexpr uint32_t kDateEdit = kEdit | ES_RIGHT;
 constexpr uint32_t kLabel = WS_VISIBLE | WS_GROUP;
 
 // One row of six date fields with their unit labels beside them.
-void AddDateRow(std::vector<ControlTemplate>& out, int firstId, const int (&x)[6], int y,
-                const char* const (&names)[6], int disabledFrom)
+void AddDateRow(std::vector<ControlTemplate>& out, int firstId, const int (&x)[6], int y, const char* const (&names)[6],
+                int disabledFrom)
 {
     static const int widths[6] = {21, 12, 12, 12, 12, 12};
     for (int i = 0; i < 6; ++i) {
@@ -39,9 +39,16 @@ const char* const kCalcNames[6] = {"計算条件 年", "計算条件 月", "計�
 
 DialogTemplate BuildMain()
 {
-    DialogTemplate t{IDD_VEXMORA_DIALOG, 334, 421, "Tovela(0.0.4)", "ＭＳ Ｐゴシック", 9,
+    DialogTemplate t{IDD_VEXMORA_DIALOG,
+                     334,
+                     421,
+                     "Tovela(0.0.4)",
+                     "ＭＳ Ｐゴシック",
+                     9,
                      WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-                     WS_EX_APPWINDOW | WS_EX_ACCEPTFILES, {}, {{IDC_PRESET, "-"}}};
+                     WS_EX_APPWINDOW | WS_EX_ACCEPTFILES,
+                     {},
+                     {{IDC_PRESET, "-"}}};
     auto& c = t.controls;
     c.push_back({ControlKind::Static, IDC_GRAPH, "", 7, 7, 320, 211, WS_VISIBLE | SS_BLACKRECT | SS_NOTIFY, "グラフ"});
     c.push_back({ControlKind::Button, IDC_DEBUG, "Debug", 265, 407, 50, 14, WS_DISABLED | WS_TABSTOP});
@@ -74,8 +81,16 @@ DialogTemplate BuildMain()
 
 DialogTemplate BuildAbout()
 {
-    DialogTemplate t{IDD_ABOUTBOX, 235, 55, "Tovelaのバージョン情報", "ＭＳ Ｐゴシック", 9,
-                     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, {}, {}};
+    DialogTemplate t{IDD_ABOUTBOX,
+                     235,
+                     55,
+                     "Tovelaのバージョン情報",
+                     "ＭＳ Ｐゴシック",
+                     9,
+                     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+                     0,
+                     {},
+                     {}};
     auto& c = t.controls;
     c.push_back({ControlKind::Static, IDC_STATIC, "", 11, 17, 20, 20, WS_VISIBLE | SS_ICON, nullptr, IDR_MAINFRAME});
     c.push_back({ControlKind::Static, IDC_STATIC, "Tovela", 40, 17, 119, 8, WS_VISIBLE | SS_NOPREFIX});
@@ -84,7 +99,7 @@ DialogTemplate BuildAbout()
     return t;
 }
 
-} // namespace
+}  // namespace
 
 const DialogTemplate& MainDialogTemplate()
 {

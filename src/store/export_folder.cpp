@@ -14,7 +14,7 @@ constexpr std::string_view kKey = "export_folder=";
 // A path longer than any file system allows is no folder of ours.
 constexpr size_t kMaxStateBytes = 8192;
 
-} // namespace
+}  // namespace
 
 std::string LoadExportFolder(const std::string& programFolder)
 {

@@ -39,7 +39,7 @@ bool Writable(const std::string& folder) { return IsFolder(folder) && tovela::sy
 
 std::string BesideFolder(const std::string& programFolder) { return programFolder + "work/"; }
 
-} // namespace
+}  // namespace
 
 bool IsInstalledCopy(const std::string& programFolder)
 {

@@ -48,10 +48,16 @@ double ReadReal(const char* p, const char* end)
     const char* start = p;
     if (p < end && (*p == '+' || *p == '-')) ++p;
     size_t digits = 0;
-    while (p < end && IsDigit(*p)) { ++p; ++digits; }
+    while (p < end && IsDigit(*p)) {
+        ++p;
+        ++digits;
+    }
     if (p < end && *p == '.') {
         ++p;
-        while (p < end && IsDigit(*p)) { ++p; ++digits; }
+        while (p < end && IsDigit(*p)) {
+            ++p;
+            ++digits;
+        }
     }
     if (digits == 0) return 0.0;
     if (p < end && (*p == 'e' || *p == 'E')) {
@@ -81,7 +87,7 @@ bool ReadPiece(std::string_view text, size_t* pos, std::string* piece)
     return !piece->empty();
 }
 
-} // namespace
+}  // namespace
 
 int ParsePresetLine(const char* line, PresetEntry* entry)
 {

@@ -54,7 +54,7 @@ DateFields GetDate(const uint8_t* p)
     return {f[0], f[1], f[2], f[3], f[4], f[5]};
 }
 
-} // namespace
+}  // namespace
 
 std::array<uint8_t, kSettingsRecordSize> EncodeSettings(const SettingsRecord& r)
 {

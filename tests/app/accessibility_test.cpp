@@ -143,8 +143,7 @@ TEST_F(AccessibilityTest, ACommandSpeaksTheForecastAndTheDaysWhereverTheFocusIs)
     Type(IDC_CALC_YEAR, "2021");
     Calculate();
     EXPECT_NE(Text(IDC_CALC_RESULT).find("計算日における"), std::string::npos);
-    EXPECT_EQ(Notification()->text(QAccessible::Name).toStdString(),
-              Text(IDC_CALC_RESULT) + "\n" + Text(IDC_ELAPSED));
+    EXPECT_EQ(Notification()->text(QAccessible::Name).toStdString(), Text(IDC_CALC_RESULT) + "\n" + Text(IDC_ELAPSED));
     EXPECT_NE(Text(IDC_ELAPSED).find("3653.00"), std::string::npos);
 }
 
@@ -195,4 +194,4 @@ TEST_F(AccessibilityTest, WindowGetsEveryIconSizeOnceItHasPainted)
     for (int size : {16, 32, 48, 64, 128, 256}) EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
 }
 
-} // namespace
+}  // namespace

@@ -8,9 +8,9 @@ struct TypedCase {
     const char* what;
     int id;
     const char* text;
-    const char* message;           // expected message, or "" for none
-    const char* elapsedContains;   // in text 3 afterwards
-    const char* measureContains;   // in text 1 afterwards ("" to skip)
+    const char* message;          // expected message, or "" for none
+    const char* elapsedContains;  // in text 3 afterwards
+    const char* measureContains;  // in text 1 afterwards ("" to skip)
 };
 
 TEST_F(AppTest, BadInputTable)
@@ -106,9 +106,10 @@ TEST_F(AppTest, SettingsFilesShortAndLong)
         ASSERT_EQ(saved.size(), 104u);
         EXPECT_EQ(saved[0], 104);
         // The loaded record's zero dates put the measurement before 1999.
-        for (const MessageBoxCall& m : m_messages) EXPECT_EQ(m.text, "測定日時は放出日時よりも後で無ければなりません。");
+        for (const MessageBoxCall& m : m_messages)
+            EXPECT_EQ(m.text, "測定日時は放出日時よりも後で無ければなりません。");
         m_messages.clear();
     }
 }
 
-} // namespace
+}  // namespace

@@ -195,4 +195,4 @@ TEST_F(CalculationCommandTest, ResultTextsFitWithoutLosingADigit)
     EXPECT_TRUE(wrapped) << "no row needed wrapping";
 }
 
-} // namespace
+}  // namespace

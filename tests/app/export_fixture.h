@@ -143,4 +143,4 @@ inline const char* ItemText(UINT id)
     return "";
 }
 
-} // namespace export_test
+}  // namespace export_test

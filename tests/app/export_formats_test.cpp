@@ -28,7 +28,8 @@ TEST_F(ExportTest, PngHoldsThePixelsTheChartShows)
     const QImage png = saved.convertToFormat(QImage::Format_RGB32);
     int differing = 0;
     for (int y = 0; y < shown.height(); ++y) {
-        for (int x = 0; x < shown.width(); ++x) differing += (png.pixel(x, y) & 0xFFFFFF) != (shown.pixel(x, y) & 0xFFFFFF);
+        for (int x = 0; x < shown.width(); ++x)
+            differing += (png.pixel(x, y) & 0xFFFFFF) != (shown.pixel(x, y) & 0xFFFFFF);
     }
     EXPECT_EQ(differing, 0);
     // Both curves are in the picture (blue and red pixels).
@@ -55,8 +56,7 @@ TEST_F(ExportTest, PngHoldsThePixelsTheChartShows)
     ASSERT_EQ(saved2x.height(), painted.Height());
     differing = 0;
     for (int y = 0; y < painted.Height(); ++y) {
-        for (int x = 0; x < painted.Width(); ++x)
-            differing += (saved2x.pixel(x, y) & 0xFFFFFF) != painted.Pixel(x, y);
+        for (int x = 0; x < painted.Width(); ++x) differing += (saved2x.pixel(x, y) & 0xFFFFFF) != painted.Pixel(x, y);
     }
     EXPECT_EQ(differing, 0);
 
@@ -125,7 +125,7 @@ TEST_F(ExportTest, CsvReadsBackAsTheCoreComputesIt)
         ASSERT_EQ(csv.substr(0, 3), "\xEF\xBB\xBF");
 
         const double r137 = Number(row.r137), r134 = Number(row.r134), total = Number(row.total);
-        auto day = [](const char* const (&d)[3]) {
+        auto day = [](const char* const(&d)[3]) {
             return DayNumberFromDate(static_cast<int32_t>(Number(d[0])), static_cast<int32_t>(Number(d[1])),
                                      Number(d[2]));
         };
@@ -212,8 +212,7 @@ TEST_F(ExportTest, PdfReportHoldsTheResultTexts)
     Type(IDC_RATIO134, "0.9");
     Click(IDC_CALC);
     m_answer = m_folder / "報告書 2026.pdf";
-    const MenuSeen seen = WithMenu([&] { RightClick(Item(IDC_MEASURE_RESULT)); },
-                                   Shown(ItemText(IDM_SAVE_REPORT_PDF)));
+    const MenuSeen seen = WithMenu([&] { RightClick(Item(IDC_MEASURE_RESULT)); }, Shown(ItemText(IDM_SAVE_REPORT_PDF)));
     ASSERT_TRUE(seen.opened);
     ASSERT_TRUE(m_messages.empty());
     EXPECT_EQ(ReadFile(m_answer).substr(0, 5), "%PDF-");
@@ -268,5 +267,5 @@ TEST_F(ExportTest, PdfReportHoldsTheResultTexts)
     EXPECT_NEAR(static_cast<double>(rendered.height()) / rendered.width(), 297.0 / 210.0, 0.01);
 }
 
-} // namespace
-} // namespace export_test
+}  // namespace
+}  // namespace export_test

@@ -142,5 +142,5 @@ TEST_F(ExportTest, ExportFolderIsKeptAcrossStarts)
     EXPECT_EQ(m_dialogs[0].folder, QDir::homePath().toStdString());
 }
 
-} // namespace
-} // namespace export_test
+}  // namespace
+}  // namespace export_test

@@ -68,9 +68,19 @@ TEST_F(ExportTest, ItemsNeedResultsOfACalculationThatWasNotRefused)
     const auto& items = m_dlg->GetSystemMenu(FALSE)->Items();
     std::vector<UINT> ids;
     for (const auto& item : items) ids.push_back(item.id);
-    const std::vector<UINT> expected = {SC_MOVE, 0, SC_CLOSE, 0, IDM_COPY_RESULTS, IDM_SAVE_CHART_PNG,
-                                        IDM_SAVE_CHART_PNG_2X, IDM_SAVE_CURVE_CSV, IDM_SAVE_REPORT_PDF, 0, IDM_TABLE_WINDOW,
-                                        0, IDM_ABOUTBOX};
+    const std::vector<UINT> expected = {SC_MOVE,
+                                        0,
+                                        SC_CLOSE,
+                                        0,
+                                        IDM_COPY_RESULTS,
+                                        IDM_SAVE_CHART_PNG,
+                                        IDM_SAVE_CHART_PNG_2X,
+                                        IDM_SAVE_CURVE_CSV,
+                                        IDM_SAVE_REPORT_PDF,
+                                        0,
+                                        IDM_TABLE_WINDOW,
+                                        0,
+                                        IDM_ABOUTBOX};
     EXPECT_EQ(ids, expected);
 
     struct Row {
@@ -126,16 +136,16 @@ TEST_F(ExportTest, CopyPutsTheLastCalculationOnTheClipboard)
     Type(IDC_TOTAL_BQ, "5");
     Item(1017)->setFocus(Qt::TabFocusReason);
     Key(Item(1017), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
-    const std::string expected =
-        "Tovela 計算結果\n"
-        "放出日時：2011-03-12 12:00:00\n"
-        "放出比率（137Cs：134Cs）：1：1\n"
-        "測定日時：2011-03-12 12:00:00\n"
-        "総セシウム量：100 [Bq]\n"
-        "計算日時：2014-03-12 12:00:00\n"
-        "\n【測定日】\n" +
-        Text(IDC_MEASURE_RESULT) + "\n\n【計算日】\n" + Text(IDC_ELAPSED) + "\n" + Text(IDC_CALC_RESULT) +
-        "\n\n半減期：137Cs 11018.533275 日、134Cs 754.1682 日（ICRP Publication 107）\n";
+    const std::string expected = "Tovela 計算結果\n"
+                                 "放出日時：2011-03-12 12:00:00\n"
+                                 "放出比率（137Cs：134Cs）：1：1\n"
+                                 "測定日時：2011-03-12 12:00:00\n"
+                                 "総セシウム量：100 [Bq]\n"
+                                 "計算日時：2014-03-12 12:00:00\n"
+                                 "\n【測定日】\n" +
+                                 Text(IDC_MEASURE_RESULT) + "\n\n【計算日】\n" + Text(IDC_ELAPSED) + "\n" +
+                                 Text(IDC_CALC_RESULT) +
+                                 "\n\n半減期：137Cs 11018.533275 日、134Cs 754.1682 日（ICRP Publication 107）\n";
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), expected);
     EXPECT_EQ(Text(IDC_ELAPSED), "経過日数： 1096.00 日");
 
@@ -147,5 +157,5 @@ TEST_F(ExportTest, CopyPutsTheLastCalculationOnTheClipboard)
     EXPECT_TRUE(m_messages.empty());
 }
 
-} // namespace
-} // namespace export_test
+}  // namespace
+}  // namespace export_test

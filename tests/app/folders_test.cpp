@@ -172,7 +172,7 @@ TEST_F(FolderTest, SystemWideFoldersFollowXdgConfigDirs)
     EXPECT_EQ(FindPresetFile(), a + "/tovela/preset.txt");
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -227,7 +227,7 @@ TEST_F(AppTest, SaveRespectsTheSettingsFileItReplaces)
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -249,7 +249,7 @@ TEST_F(AppTest, CloseClearsWhatAKilledSaveLeft)
     EXPECT_TRUE(m_messages.empty());
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -289,4 +289,4 @@ TEST_F(AppTest, SecondCopyOnTheSameFolderIsTold)
     EXPECT_TRUE(m_messages.empty());
 }
 
-} // namespace
+}  // namespace

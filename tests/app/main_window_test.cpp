@@ -150,9 +150,9 @@ TEST_F(AppTest, NoWorkFolderAtAll)
 TEST_F(AppTest, BadEntriesStopTheExchangeAtTheField)
 {
     Open();
-    Type(1003, "2000");      // before the bad field: taken
-    Type(1004, "March");     // bad
-    Type(1005, "1");         // after: not taken
+    Type(1003, "2000");   // before the bad field: taken
+    Type(1004, "March");  // bad
+    Type(1005, "1");      // after: not taken
     Click(IDC_CALC);
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0].text, "整数を入力してください。");
@@ -197,10 +197,10 @@ TEST_F(AppTest, EnterClosesOnlyWithValidEntries)
 TEST_F(AppTest, EscapeWithABadEntrySavesOnlyTheFieldsBeforeIt)
 {
     Open();
-    Type(1011, "2012");   // measurement year: before the bad field
-    Type(1013, "x");      // measurement day: bad
-    Type(1018, "2030");   // calculation year: after, not taken
-    Type(1017, "5");      // total: after, not taken
+    Type(1011, "2012");  // measurement year: before the bad field
+    Type(1013, "x");     // measurement day: bad
+    Type(1018, "2030");  // calculation year: after, not taken
+    Type(1017, "5");     // total: after, not taken
     PressKey(Item(1011), Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_FALSE(m_dlg->IsWindow());
@@ -357,7 +357,7 @@ TEST_F(AppTest, TabOrderFollowsTheTemplate)
     }
 }
 
-} // namespace
+}  // namespace
 
 // A new result paints over the old one by itself, without the group box
 // beneath: after a long result and a short one the window must show what

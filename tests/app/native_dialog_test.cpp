@@ -322,4 +322,4 @@ TEST_F(AppTest, RatiosShowWholeInTheirFields)
     }
 }
 
-} // namespace
+}  // namespace

@@ -189,4 +189,4 @@ TEST(PresetLine, ParsesFieldsAsTheFileFormatSays)
     EXPECT_EQ(e.ratio137, 0.0);
 }
 
-} // namespace
+}  // namespace

@@ -162,4 +162,4 @@ TEST_F(PresetRoundTripTest, PresetRatiosThatCannotBeShownAreSkipped)
     }
 }
 
-} // namespace
+}  // namespace

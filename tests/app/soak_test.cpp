@@ -52,4 +52,4 @@ TEST_F(AppTest, ManyCalculationsStayFlat)
     std::printf("heap in use: peak %zu bytes over runs 100-199, %zu over the last 100\n", firstPeak, lastPeak);
 }
 
-} // namespace
+}  // namespace

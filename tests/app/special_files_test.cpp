@@ -168,4 +168,4 @@ TEST_F(AppTest, PresetFileIsReadUpToItsBound)
     EXPECT_EQ(Combo()->itemText(2).toStdString(), "late");
 }
 
-} // namespace
+}  // namespace

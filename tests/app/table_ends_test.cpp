@@ -156,7 +156,7 @@ TEST_F(TableEndsTest, TheWindowsOwnConditionsComeBackWithTheTable)
     EXPECT_TRUE(w.Model().TableError().empty());
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -191,7 +191,7 @@ TEST_F(TableEndsTest, BothWindowsSaveIntoTheOneRememberedExportFolderAcrossARest
     EXPECT_EQ(m_dialogs[3].folder, b);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -248,4 +248,4 @@ TEST_F(TableEndsTest, AnErrorRowStaysAnErrorRowAcrossARestart)
     EXPECT_EQ(again.Model().ErrorRows(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -75,8 +75,8 @@ TEST_F(TableWindowTest, PdfReportHasTheHeaderOnEveryPage)
     EXPECT_NE(info.find("842 x 595 pts (A4)"), std::string::npos) << info;
     for (int p = 1; p <= pages; ++p) {
         SCOPED_TRACE(p);
-        const std::string page =
-            Output("pdftotext -layout -enc UTF-8 -f " + std::to_string(p) + " -l " + std::to_string(p) + " '" + m_answer + "' -");
+        const std::string page = Output("pdftotext -layout -enc UTF-8 -f " + std::to_string(p) + " -l " +
+                                        std::to_string(p) + " '" + m_answer + "' -");
         EXPECT_NE(page.find("計算日の総セシウム量"), std::string::npos);
         EXPECT_NE(page.find(std::to_string(p) + " / " + std::to_string(pages)), std::string::npos);
     }
@@ -114,8 +114,9 @@ TEST_F(TableWindowTest, TableIsKeptAcrossACloseOfTheMainWindow)
 TEST_F(TableWindowTest, OpenReadsShiftJisAndTabsAsTheBatchDoes)
 {
     // "試料\t測定日\t総セシウム量" in code page 932.
-    const std::string sjis = "\x8E\x8E\x97\xBF\t\x91\xAA\x92\xE8\x93\xFA\t\x91\x8D\x83\x5A\x83\x56\x83\x45\x83\x80\x97\xCA\r\n"
-                             "\x82\xA0\t2011/6/1\t100\r\n";
+    const std::string sjis =
+        "\x8E\x8E\x97\xBF\t\x91\xAA\x92\xE8\x93\xFA\t\x91\x8D\x83\x5A\x83\x56\x83\x45\x83\x80\x97\xCA\r\n"
+        "\x82\xA0\t2011/6/1\t100\r\n";
     const std::string in = m_folder / "sjis.txt";
     WriteFile(in, sjis);
     CTableWindow& w = OpenTable();
@@ -175,7 +176,8 @@ TEST_F(TableWindowTest, TheMainWindowsEscOffersToStayWithATableTooLargeToKeep)
     });
     for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
         QTest::keyClick(m_dlg->GetSafeHwnd(), key);
-        EXPECT_TRUE(m_dlg->GetSafeHwnd() && m_dlg->GetSafeHwnd()->isVisible()) << "closed though the user chose to stay";
+        EXPECT_TRUE(m_dlg->GetSafeHwnd() && m_dlg->GetSafeHwnd()->isVisible())
+            << "closed though the user chose to stay";
     }
     EXPECT_EQ(asked, 2);
     SetMessageBoxHandler([&](const MessageBoxCall& call) {
@@ -202,4 +204,4 @@ TEST_F(TableWindowTest, ADroppedCsvFileIsOpened)
     EXPECT_EQ(w.Model().Header(), (std::vector<std::string>{"measurement_date", "total_bq"}));
 }
 
-} // namespace
+}  // namespace

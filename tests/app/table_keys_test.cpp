@@ -116,7 +116,8 @@ TEST_F(TableKeysTest, TheStatusLineIsReadAndItsCountsSpokenAfterAPasteAnOpenAndN
     w.ConditionField(1)->setText(QStringLiteral("x"));
     QAccessibleInterface* error = QAccessible::queryAccessibleInterface(w.ConditionMessage());
     ASSERT_NE(error->textInterface(), nullptr);
-    EXPECT_TRUE(error->textInterface()->text(0, error->textInterface()->characterCount()).contains(QStringLiteral("放出比率")));
+    EXPECT_TRUE(
+        error->textInterface()->text(0, error->textInterface()->characterCount()).contains(QStringLiteral("放出比率")));
 }
 
 TEST_F(TableKeysTest, EveryMnemonicIsUniqueAndOpensWhatItNames)
@@ -227,4 +228,4 @@ TEST_F(TableKeysTest, CtrlDeleteDeletesTheCurrentRow)
     EXPECT_EQ(w.Model().CellText(0, 0), "B");
 }
 
-} // namespace
+}  // namespace

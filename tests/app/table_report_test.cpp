@@ -17,12 +17,14 @@ struct Word {
 // The words of one page, and the page's height.
 std::vector<Word> Words(const std::string& pdf, int page, double* height)
 {
-    const std::string html = Output("pdftotext -bbox -enc UTF-8 -f " + std::to_string(page) + " -l " + std::to_string(page) +
-                                    " '" + pdf + "' -");
+    const std::string html = Output("pdftotext -bbox -enc UTF-8 -f " + std::to_string(page) + " -l " +
+                                    std::to_string(page) + " '" + pdf + "' -");
     std::smatch m;
-    if (std::regex_search(html, m, std::regex("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\""))) *height = std::stod(m[2]);
+    if (std::regex_search(html, m, std::regex("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\"")))
+        *height = std::stod(m[2]);
     std::vector<Word> words;
-    const std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    const std::regex word(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
     for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it)
         words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
     return words;
@@ -57,10 +59,11 @@ TEST_F(TableReportTest, PageOneKeepsItsRowsInsideTheMarginsAndItsTextOnce)
     EXPECT_GT(number, lastRow) << "the page number stands on a row";
     // The measured totals' right edges: one column, one edge.
     for (size_t i = 0; i + 2 < words.size(); ++i)
-        if (words[i].text.rfind("S", 0) == 0 && words[i + 1].text == "2011-06-01") totalEdges.push_back(words[i + 2].xMax);
+        if (words[i].text.rfind("S", 0) == 0 && words[i + 1].text == "2011-06-01")
+            totalEdges.push_back(words[i + 2].xMax);
     ASSERT_GT(totalEdges.size(), 10u);
     const auto [low, high] = std::minmax_element(totalEdges.begin(), totalEdges.end());
     EXPECT_LT(*high - *low, 1.0) << "numbers not right-aligned";
 }
 
-} // namespace
+}  // namespace

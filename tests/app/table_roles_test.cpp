@@ -28,8 +28,8 @@ TEST_F(TableWindowTest, AColumnsRoleIsChosenFromItsHeader)
     Paste(w, "A\t2011-03-12\t120\t5\n");
     const QAbstractItemModel& m = w.Model();
     EXPECT_EQ(m.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(), "137Cs量（推定）");
-    EXPECT_NE(m.headerData(3, Qt::Horizontal, Qt::ToolTipRole).toString().indexOf(QStringLiteral("推定した役割: 134Cs")),
-              -1);
+    EXPECT_NE(
+        m.headerData(3, Qt::Horizontal, Qt::ToolTipRole).toString().indexOf(QStringLiteral("推定した役割: 134Cs")), -1);
     QAction* item = MenuItem(w.HeaderMenu(2), "137Cs");
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->isChecked());
@@ -45,9 +45,9 @@ TEST_F(TableWindowTest, AColumnsRoleIsChosenFromItsHeader)
     // Recomputed at once, as tovela-batch computes the same roles.
     const std::string in = m_folder / "roles.csv";
     WriteFile(in, "sample,measurement_date,total_bq,u_total_bq\nA,2011-03-12,120,5\n");
-    const std::string expected = Output(std::string("'") + TOVELA_BATCH_EXE +
-                                        "' --release 2011-03-11 --ratio 1:0.9 --to 2027-01-01 --headers ja '" + in +
-                                        "' 2>/dev/null");
+    const std::string expected =
+        Output(std::string("'") + TOVELA_BATCH_EXE +
+               "' --release 2011-03-11 --ratio 1:0.9 --to 2027-01-01 --headers ja '" + in + "' 2>/dev/null");
     tovela::batch::TableRecords t;
     tovela::batch::BatchMessage stop;
     ASSERT_TRUE(tovela::batch::ReadTableRecords(expected, 0, &t, &stop));
@@ -87,7 +87,8 @@ TEST_F(TableWindowTest, ASamplingDateIsUsedOnlyWhenChosen)
         if (c.open) ASSERT_TRUE(w.OpenFile(file));
         else Paste(w, sheet);
         ASSERT_EQ(asked.size(), 1u);
-        EXPECT_EQ(asked[0].text, "この表には測定日の列がありません。「採取日」（採取の日付）を測定日として使いますか？");
+        EXPECT_EQ(asked[0].text,
+                  "この表には測定日の列がありません。「採取日」（採取の日付）を測定日として使いますか？");
         EXPECT_EQ(asked[0].yes, "測定日として使う");
         EXPECT_EQ(asked[0].no, "使わない");
         // The note of the paste or open stands after the answer.
@@ -95,15 +96,17 @@ TEST_F(TableWindowTest, ASamplingDateIsUsedOnlyWhenChosen)
                   std::string::npos);
         if (c.answer != IDYES) {
             // The window says how to choose the date column (with its menu, not an option).
-            EXPECT_NE(w.Model().TableError().find("「採取日」は採取の日付"), std::string::npos) << w.Model().TableError();
+            EXPECT_NE(w.Model().TableError().find("「採取日」は採取の日付"), std::string::npos)
+                << w.Model().TableError();
             EXPECT_NE(w.Model().TableError().find("見出しを右クリックして「測定日」を選んで"), std::string::npos);
             EXPECT_NE(w.StatusLabel()->text().toStdString().find("「採取日」"), std::string::npos);
             // Long as it is, the guidance is shown whole in a window of ordinary width.
             w.resize(960, 600);
             QApplication::processEvents();
             QLabel* status = w.StatusLabel();
-            EXPECT_LE(status->fontMetrics().boundingRect(status->contentsRect(), Qt::TextWordWrap, status->text()).height(),
-                      status->contentsRect().height());
+            EXPECT_LE(
+                status->fontMetrics().boundingRect(status->contentsRect(), Qt::TextWordWrap, status->text()).height(),
+                status->contentsRect().height());
             EXPECT_EQ(w.Model().columnCount(), 3);
             MenuItem(w.HeaderMenu(1), "測定日")->trigger();
         }
@@ -124,7 +127,7 @@ TEST_F(TableWindowTest, ASamplingDateIsUsedOnlyWhenChosen)
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -151,4 +154,4 @@ TEST_F(TableWindowTest, ChosenRolesReadBackFromTheirKeptLine)
     EXPECT_EQ(w.Model().CellText(0, Column(w, "計算日の総セシウム量")), total);
 }
 
-} // namespace
+}  // namespace

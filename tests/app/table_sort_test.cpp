@@ -13,14 +13,13 @@ using TableSortTest = TableWindowTest;
 
 // Samples name the rows; each column holds values whose text order differs
 // from their order by value, an error and an empty cell.
-constexpr const char* kTable =
-    "試料\t測定日\t総セシウム量\n"
-    "b\t2013/1/6\t109\n"
-    "d\t2013-01-05\t1027\n"
-    "e\t2012-12-31 23:00\tabc\n"
-    "c\t\t1080\n"
-    "a\tsoon\t\n"
-    "f\t2013-01-06T00:00:00\t1148\n";
+constexpr const char* kTable = "試料\t測定日\t総セシウム量\n"
+                               "b\t2013/1/6\t109\n"
+                               "d\t2013-01-05\t1027\n"
+                               "e\t2012-12-31 23:00\tabc\n"
+                               "c\t\t1080\n"
+                               "a\tsoon\t\n"
+                               "f\t2013-01-06T00:00:00\t1148\n";
 
 // The samples in the order shown.
 std::string ShownSamples(CTableWindow& w)
@@ -108,7 +107,8 @@ TEST_F(TableSortTest, SavedCsvCopyAndPdfFollowTheOrderShown)
     w.View()->sortByColumn(Column(w, "総セシウム量"), Qt::DescendingOrder);
     const auto samples = [](const std::string& text, char delimiter) {
         std::string s;
-        for (size_t at = text.find('\n'); at != std::string::npos && at + 1 < text.size(); at = text.find('\n', at + 1)) {
+        for (size_t at = text.find('\n'); at != std::string::npos && at + 1 < text.size();
+             at = text.find('\n', at + 1)) {
             const size_t end = text.find(delimiter, at + 1);
             s += text.substr(at + 1, end - at - 1);
         }
@@ -132,4 +132,4 @@ TEST_F(TableSortTest, SavedCsvCopyAndPdfFollowTheOrderShown)
     EXPECT_TRUE(ascending) << text;
 }
 
-} // namespace
+}  // namespace

@@ -114,7 +114,8 @@ TEST_F(TableWindowTest, WorkedTableEqualsTovelaBatch)
         ASSERT_EQ(t.records.size(), w.Model().Rows() + 1);
         for (size_t r = 1; r < t.records.size(); ++r)
             for (size_t col = 0; col < t.records[r].size(); ++col)
-                EXPECT_EQ(w.Model().data(w.Model().index(static_cast<int>(r - 1), static_cast<int>(col)), Qt::DisplayRole)
+                EXPECT_EQ(w.Model()
+                              .data(w.Model().index(static_cast<int>(r - 1), static_cast<int>(col)), Qt::DisplayRole)
                               .toString()
                               .toStdString(),
                           t.records[r][col])
@@ -142,7 +143,8 @@ TEST_F(TableWindowTest, EditingACellRecomputesItsRowAndMarksErrors)
     EXPECT_TRUE(m.CellText(0, total).empty());
     // Marked by more than colour: an icon and words in the row's header.
     EXPECT_FALSE(m.data(m.index(0, 0), Qt::DecorationRole).isNull());
-    EXPECT_NE(m.headerData(0, Qt::Vertical, Qt::DisplayRole).toString().toStdString().find("エラー"), std::string::npos);
+    EXPECT_NE(m.headerData(0, Qt::Vertical, Qt::DisplayRole).toString().toStdString().find("エラー"),
+              std::string::npos);
     EXPECT_NE(w.StatusLabel()->text().toStdString().find("エラーのある行: 1"), std::string::npos);
     // Rows added and deleted; results follow.
     EXPECT_TRUE(m.insertRows(2, 1));
@@ -160,7 +162,8 @@ TEST_F(TableWindowTest, DisagreeingRowsAreMarked)
     EXPECT_EQ(m.RowMark(0), CTableModel::kMarkNone);
     EXPECT_EQ(m.RowMark(1), CTableModel::kMarkDisagree);
     EXPECT_EQ(m.CellText(1, Column(w, "134Cs比の判定")), "不一致");
-    EXPECT_NE(m.headerData(1, Qt::Vertical, Qt::DisplayRole).toString().toStdString().find("不一致"), std::string::npos);
+    EXPECT_NE(m.headerData(1, Qt::Vertical, Qt::DisplayRole).toString().toStdString().find("不一致"),
+              std::string::npos);
     EXPECT_FALSE(m.data(m.index(1, 0), Qt::DecorationRole).isNull());
     EXPECT_NE(w.StatusLabel()->text().toStdString().find("不一致の行: 1"), std::string::npos);
     // A total that disagrees with its nuclides alone is counted too, and
@@ -198,10 +201,11 @@ TEST_F(TableWindowTest, CopyGivesTabSeparatedTextWithHeaders)
     Paste(w, "A\t2011-06-01\t100\nB\t2012-06-01\t50\n");
     w.OnCopy();
     const std::string all = QApplication::clipboard()->text().toStdString();
-    EXPECT_EQ(all.substr(0, all.find("\r\n")),
-              "試料\t測定日\t総セシウム量\t測定日までの経過日数\t計算日までの経過日数\t測定日の134Cs比\t計算日の134Cs比"
-              "\t測定日の137Cs量\t測定日の134Cs量\t放出時の137Cs量\t放出時の134Cs量\t放出時総セシウム量\t計算日の137Cs量"
-              "\t計算日の134Cs量\t計算日の総セシウム量\tエラー");
+    EXPECT_EQ(
+        all.substr(0, all.find("\r\n")),
+        "試料\t測定日\t総セシウム量\t測定日までの経過日数\t計算日までの経過日数\t測定日の134Cs比\t計算日の134Cs比"
+        "\t測定日の137Cs量\t測定日の134Cs量\t放出時の137Cs量\t放出時の134Cs量\t放出時総セシウム量\t計算日の137Cs量"
+        "\t計算日の134Cs量\t計算日の総セシウム量\tエラー");
     EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 3);
     // A selection: its rows and columns only.
     QTableView* view = w.View();
@@ -214,7 +218,6 @@ TEST_F(TableWindowTest, CopyGivesTabSeparatedTextWithHeaders)
     Paste(again, all);
     EXPECT_EQ(again.Model().Rows(), 2u);
     EXPECT_EQ(again.Model().CellText(1, 2), "50");
-
 }
 
 TEST_F(TableWindowTest, SortingByAHeaderSortsNumbersAsNumbers)
@@ -276,4 +279,4 @@ TEST_F(TableWindowTest, ALabsSheetPastedEqualsTovelaBatch)
     EXPECT_EQ(w.ConditionField(4)->accessibleName().toStdString(), "基準値 [Bq/kg]");
 }
 
-} // namespace
+}  // namespace

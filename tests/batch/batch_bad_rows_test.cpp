@@ -32,8 +32,9 @@ TEST(BatchBadRows, KeptWithTheReasonAndTheirLineNumber)
     };
     // clang-format on
     for (const auto& r : rows) {
-        const std::string input = std::string("sample,measurement_date,total_bq,ratio137,ratio134,release_date,calc_date\n") +
-                                  "good,2011-03-12,100,,,,\n" + "bad," + r.cells + "\n" + "after,2011-03-13,100,,,,\n";
+        const std::string input =
+            std::string("sample,measurement_date,total_bq,ratio137,ratio134,release_date,calc_date\n") +
+            "good,2011-03-12,100,,,,\n" + "bad," + r.cells + "\n" + "after,2011-03-13,100,,,,\n";
         const BatchRunResult result = RunTable(input, DefaultOptions());
         EXPECT_EQ(result.status, kExitBadRows) << r.cells;
         const Table t = ReadTable(result.output);
@@ -80,7 +81,9 @@ TEST(BatchBadRows, KeptWithTheReasonAndTheirLineNumber)
         {"2011-03-12,100,,,-1,,", "cannot be negative"},
     };
     for (const auto& m : mixed) {
-        const std::string input = std::string("measurement_date,total_bq,cs137_bq,cs134_bq,u_total_bq,u_cs137_bq,u_cs134_bq\n") + m.row + "\n";
+        const std::string input =
+            std::string("measurement_date,total_bq,cs137_bq,cs134_bq,u_total_bq,u_cs137_bq,u_cs134_bq\n") + m.row +
+            "\n";
         BatchOptions o = DefaultOptions();
         o.headers = Language::Japanese;
         o.messages = Language::English;
@@ -97,11 +100,10 @@ TEST(BatchBadRows, KeptWithTheReasonAndTheirLineNumber)
 
 TEST(BatchBadRows, LineNumbersCountQuotedLineBreaksAndEmptyLines)
 {
-    const std::string input =
-        "sample,measurement_date,total_bq\n"
-        "\"two\nlines\",2011-03-12,100\n"
-        "\n"
-        "bad,2011-03-12,x\n";
+    const std::string input = "sample,measurement_date,total_bq\n"
+                              "\"two\nlines\",2011-03-12,100\n"
+                              "\n"
+                              "bad,2011-03-12,x\n";
     BatchOptions o = DefaultOptions();
     o.messages = Language::Japanese;
     const BatchRunResult r = RunTable(input, o);
@@ -176,8 +178,8 @@ TEST(BatchBadRows, QuotedFieldBoundsOnBothSides)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string input = "sample,measurement_date,total_bq,note\nB,2011-03-12,100,\"" + c.field +
-                                  "\"\nZ,2011-03-12,100,\n";
+        const std::string input =
+            "sample,measurement_date,total_bq,note\nB,2011-03-12,100,\"" + c.field + "\"\nZ,2011-03-12,100,\n";
         const BatchRunResult r = RunTable(input, DefaultOptions());
         const Table t = ReadTable(r.output);
         ASSERT_GE(t.rows.size(), 2u);
@@ -208,4 +210,4 @@ TEST(BatchBadRows, BlankLinesAreNoRows)
     EXPECT_EQ(r.messages[0].rfind("tovela-batch: line 6: ", 0), 0u) << r.messages[0];
 }
 
-} // namespace
+}  // namespace

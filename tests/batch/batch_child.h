@@ -157,4 +157,4 @@ inline std::string Undisturbed(const TempFolder& t, const std::string& table)
     return ReadFile(t / "expected.csv");
 }
 
-} // namespace batch_child
+}  // namespace batch_child

@@ -67,7 +67,8 @@ TEST_F(BatchCliTest, StandardInputToStandardOutputAndFiles)
     EXPECT_NE(c.out.find("B-2,2011-03-32,100,,,,,,,,,,,,,\"measurement_date: \"\"2011-03-32\"\" is not a date"),
               std::string::npos)
         << c.out;
-    EXPECT_EQ(c.err, "tovela-batch: line 3: measurement_date: \"2011-03-32\" is not a date (write 2011-03-12 or 2011/3/12)\n");
+    EXPECT_EQ(c.err,
+              "tovela-batch: line 3: measurement_date: \"2011-03-32\" is not a date (write 2011-03-12 or 2011/3/12)\n");
 
     // A missing column stops before anything is written, and no file is left.
     args = defaults;
@@ -103,7 +104,8 @@ TEST_F(BatchCliTest, MessagesFollowTheLocale)
         EXPECT_EQ(c.out.rfind(r.japanese ? "使い方: tovela-batch" : "Usage: tovela-batch", 0), 0u) << label;
         c = Run({"--release", "2011-03-11", "--ratio", "1:0.9"}, "measurement_date,total_bq\n2011-03-12,x\n", r.env);
         EXPECT_EQ(c.status, 1);
-        EXPECT_EQ(c.err.rfind(r.japanese ? "tovela-batch: 2 行目: " : "tovela-batch: line 2: ", 0), 0u) << label << c.err;
+        EXPECT_EQ(c.err.rfind(r.japanese ? "tovela-batch: 2 行目: " : "tovela-batch: line 2: ", 0), 0u)
+            << label << c.err;
         c = Run({"--headers", "fr"}, "", r.env);
         EXPECT_EQ(c.status, 2);
         EXPECT_NE(c.err.find(r.japanese ? "tovela-batch --help を見てください" : "Try 'tovela-batch --help'"),
@@ -234,8 +236,8 @@ TEST_F(BatchCliTest, ReasonsSpeakTheMessagesLanguage)
             WriteFile(m_folder / "stdin", kTable);
             std::vector<std::string> args = defaults;
             args.insert(args.end(), c.args.begin(), c.args.end());
-            const Child r = Shell(args, c.redirections, japanese ? std::vector<std::string>{"LANG=ja_JP.UTF-8"}
-                                                                 : std::vector<std::string>{});
+            const Child r = Shell(args, c.redirections,
+                                  japanese ? std::vector<std::string>{"LANG=ja_JP.UTF-8"} : std::vector<std::string>{});
             EXPECT_EQ(r.status, 2);
             EXPECT_EQ(r.err.rfind(std::string("tovela-batch: ") + (japanese ? c.japanese : c.english), 0), 0u) << r.err;
         }
@@ -318,4 +320,4 @@ TEST_F(BatchCliTest, AShortOptionTakesItsValueAttached)
     EXPECT_EQ(r.err.rfind("tovela-batch: unknown option -hx", 0), 0u) << r.err;
 }
 
-} // namespace
+}  // namespace

@@ -78,7 +78,8 @@ TEST_F(BatchEncodingTest, EvidenceIsWeighed)
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         for (const auto& s : c.samples) {
-            EXPECT_NE(r.out.find("\n" + s + ",2011-06-01,100," + kComputed + "\n"), std::string::npos) << s << "\n" << r.out;
+            EXPECT_NE(r.out.find("\n" + s + ",2011-06-01,100," + kComputed + "\n"), std::string::npos) << s << "\n"
+                                                                                                       << r.out;
         }
     }
 }
@@ -89,7 +90,8 @@ TEST_F(BatchEncodingTest, UtfEightAfterTheFirstBytesContradictsShiftJis)
     // further on, and a byte valid in neither, are error rows that keep every
     // byte as written.
     std::string input = "sample,measurement_date,total_bq,note\n";
-    for (int i = 0; i < 3000; ++i) input += "S" + std::to_string(i) + ",2011-06-01,100," + (i % 50 == 0 ? "5 \xB5Sv/h\n" : "ok\n");
+    for (int i = 0; i < 3000; ++i)
+        input += "S" + std::to_string(i) + ",2011-06-01,100," + (i % 50 == 0 ? "5 \xB5Sv/h\n" : "ok\n");
     ASSERT_GT(input.size(), 64u * 1024);
     input += "米,2011-06-01,100,x\n土壌,2011-06-01,100,x\n" + Sjis("米") + ",2011-06-01,100,\x80\n";
     input += Sjis("土壌") + ",2011-06-01,100,x\n";
@@ -99,12 +101,14 @@ TEST_F(BatchEncodingTest, UtfEightAfterTheFirstBytesContradictsShiftJis)
                              "cells are kept as they are); use --encoding to choose\n";
     EXPECT_NE(r.out.find("\n米,2011-06-01,100,x" + utf8), std::string::npos) << r.out.substr(r.out.size() - 800);
     EXPECT_NE(r.out.find("\n土壌,2011-06-01,100,x" + utf8), std::string::npos);
-    EXPECT_NE(r.out.find("\n" + Sjis("米") + ",2011-06-01,100,\x80,,,,,,,,,,,,,the row holds bytes that are not "
+    EXPECT_NE(r.out.find("\n" + Sjis("米") +
+                         ",2011-06-01,100,\x80,,,,,,,,,,,,,the row holds bytes that are not "
                          "Shift-JIS (code page 932) (its cells are kept as they are)"),
               std::string::npos);
     EXPECT_NE(r.out.find("\n土壌,2011-06-01,100,x," + kComputed), std::string::npos);
     EXPECT_EQ(r.out.find("\xEF\xBF\xBD"), std::string::npos);  // no U+FFFD
-    EXPECT_NE(r.err.find("line 3002: the row holds UTF-8 text in a table read as Shift-JIS"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("line 3002: the row holds UTF-8 text in a table read as Shift-JIS"), std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("line 3004: the row holds bytes that are not Shift-JIS"), std::string::npos) << r.err;
     // A user who chose Shift-JIS is taken at their word: 米's UTF-8 bytes
     // are the code page 932 characters 邀ｳ.
@@ -164,10 +168,12 @@ TEST_F(BatchEncodingTest, UtfSixteenIsToldToBeSavedAgain)
         le += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
         be += {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
     }
-    const std::string en = "tovela-batch: the input is UTF-16 (\"Unicode text\"); save it as UTF-8 or Shift-JIS (CSV) and "
-                           "run again\n";
-    const std::string ja = "tovela-batch: 入力は UTF-16 (「Unicode テキスト」) です。UTF-8 か Shift-JIS の CSV で保存し直して"
-                           "から実行してください\n";
+    const std::string en =
+        "tovela-batch: the input is UTF-16 (\"Unicode text\"); save it as UTF-8 or Shift-JIS (CSV) and "
+        "run again\n";
+    const std::string ja =
+        "tovela-batch: 入力は UTF-16 (「Unicode テキスト」) です。UTF-8 か Shift-JIS の CSV で保存し直して"
+        "から実行してください\n";
     struct Case {
         const char* what;
         std::string input;
@@ -203,4 +209,4 @@ TEST_F(BatchEncodingTest, AQuoteErrorKeepsWhatWasWritten)
     EXPECT_EQ(r.err, "tovela-batch: line 2: text after the closing quote of a field\n");
 }
 
-} // namespace
+}  // namespace

@@ -162,4 +162,4 @@ TEST(BatchOptions, CommandLineAndPresets)
     EXPECT_FALSE(ApplyPreset("Fukushima", "", Language::English, &o, &error));
 }
 
-} // namespace
+}  // namespace

@@ -20,8 +20,7 @@ struct Child {
 // shell's `redirections` of standard input and output; standard error is
 // kept apart.
 inline Child RunBatchShell(const TempFolder& folder, const std::vector<std::string>& args,
-                           const std::string& redirections, const std::vector<std::string>& env,
-                           const std::string& exe)
+                           const std::string& redirections, const std::vector<std::string>& env, const std::string& exe)
 {
     WriteFile(folder / "stdout", "");
     std::string command = "cd '" + folder.Path().string() + "' && env -u LC_ALL -u LC_MESSAGES -u LANG";
@@ -38,8 +37,8 @@ inline Child RunBatchShell(const TempFolder& folder, const std::vector<std::stri
 }
 
 // The same, feeding `input` on standard input.
-inline Child RunBatchProcess(const TempFolder& folder, const std::vector<std::string>& args,
-                             const std::string& input, const std::vector<std::string>& env, const std::string& exe)
+inline Child RunBatchProcess(const TempFolder& folder, const std::vector<std::string>& args, const std::string& input,
+                             const std::vector<std::string>& env, const std::string& exe)
 {
     WriteFile(folder / "stdin", input);
     return RunBatchShell(folder, args, "< stdin > stdout", env, exe);

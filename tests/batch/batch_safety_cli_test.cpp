@@ -239,5 +239,5 @@ TEST(BatchSafetyTest, FilesNamedLikeTemporariesAreNeverSwept)
     EXPECT_EQ(Temporaries(t.Path()), std::vector<std::string>{name});
 }
 
-} // namespace
-} // namespace batch_child
+}  // namespace
+}  // namespace batch_child

@@ -227,5 +227,5 @@ TEST(BatchSafetyTest, FoldersTheUserMayOnlyPassThrough)
     }
 }
 
-} // namespace
-} // namespace batch_child
+}  // namespace
+}  // namespace batch_child

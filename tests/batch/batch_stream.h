@@ -54,8 +54,8 @@ inline std::vector<std::string> With(std::vector<std::string> args, const std::v
 
 struct Running {
     pid_t pid = -1;
-    int in = -1;   // our end of the child's standard input, when a pipe
-    int out = -1;  // our end of its standard output, when a pipe
+    int in = -1;       // our end of the child's standard input, when a pipe
+    int out = -1;      // our end of its standard output, when a pipe
     ChildGuard guard;  // the child never outlives the test
 };
 
@@ -63,7 +63,7 @@ struct Running {
 // stdout, stderr is a file path, or "" for a pipe we hold (stdin, stdout),
 // or a descriptor given in `errFd`.
 inline Running Start(const fs::path& folder, const std::vector<std::string>& args, const std::string& stdinPath,
-            const std::string& stdoutPath, int errFd, const std::vector<std::string>& env = {})
+                     const std::string& stdoutPath, int errFd, const std::vector<std::string>& env = {})
 {
     int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1};
     if (stdinPath.empty() && pipe(inPipe) != 0) return {};
@@ -116,8 +116,7 @@ inline Finished Wait(const Running& c)
 {
     int raw = 0;
     struct rusage usage {};
-    while (wait4(c.pid, &raw, 0, &usage) < 0 && errno == EINTR) {
-    }
+    while (wait4(c.pid, &raw, 0, &usage) < 0 && errno == EINTR) {}
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, usage.ru_maxrss};
 }
 
@@ -129,7 +128,9 @@ inline std::string ReadUntil(int fd, int ms, const std::function<bool(const std:
     std::string got;
     char buf[65536];
     for (int waited = 0; waited < ms && !wanted(got);) {
-        struct pollfd p {fd, POLLIN, 0};
+        struct pollfd p {
+            fd, POLLIN, 0
+        };
         if (poll(&p, 1, 50) <= 0) {
             waited += 50;
             continue;
@@ -183,4 +184,4 @@ protected:
     TempFolder m_folder;
 };
 
-} // namespace batch_stream
+}  // namespace batch_stream

@@ -41,8 +41,8 @@ TEST_F(BatchStreamTest, TinyLimitsFoundToTheDay)
     } cases[] = {{"1e-300", "1e-320"}, {"1e-280", "1e-320"}, {"1e-20", "1e-40"}, {"5e-310", "4e-323"}};
     for (const auto& c : cases) {
         const std::string input = "measurement_date,total_bq\n0001-01-02," + std::string(c.total) + "\n";
-        const Result r = Run({"--release", "0001-01-01", "--ratio", "1:0", "--to", "0001-01-01", "--limit", c.limit},
-                             input);
+        const Result r =
+            Run({"--release", "0001-01-01", "--ratio", "1:0", "--to", "0001-01-01", "--limit", c.limit}, input);
         ASSERT_EQ(r.status, 0) << r.err;
         // The tool holds the texts as the nearest doubles.
         const long double total = std::strtod(c.total, nullptr), limit = std::strtod(c.limit, nullptr);
@@ -82,9 +82,9 @@ TEST_F(BatchStreamTest, EveryDayOfEveryYearAgainstAnIndependentCalendar)
     }
     // In and out through pipes: no disk for a few hundred megabytes.
     const int err = open("/dev/null", O_WRONLY);
-    const Running c = Start(m_folder.Path(),
-                          {"--release", "0001-01-01", "--ratio", "1:0", "--to", "0001-01-01", "--precision", "full"}, "",
-                          "", err);
+    const Running c =
+        Start(m_folder.Path(),
+              {"--release", "0001-01-01", "--ratio", "1:0", "--to", "0001-01-01", "--precision", "full"}, "", "", err);
     close(err);
     std::thread feed([&] {
         WriteAll(c.in, input);
@@ -108,7 +108,8 @@ TEST_F(BatchStreamTest, EveryDayOfEveryYearAgainstAnIndependentCalendar)
         const size_t c1 = line.find(','), c2 = line.find(',', c1 + 1), c3 = line.find(',', c2 + 1);
         const bool error = line.back() != ',';
         if (expected[row].first) {
-            if (error || std::stod(std::string(line.substr(c2 + 1, c3 - c2 - 1))) != static_cast<double>(expected[row].second)) {
+            if (error ||
+                std::stod(std::string(line.substr(c2 + 1, c3 - c2 - 1))) != static_cast<double>(expected[row].second)) {
                 if (++bad <= 5) ADD_FAILURE() << "row " << row << ": " << line;
             }
         } else if (!error || line.find("is not a date") == std::string_view::npos) {
@@ -141,5 +142,5 @@ TEST_F(BatchStreamTest, PeakMemoryStaysFlatOnALargeTable)
     RecordProperty("peak_rss_kib", std::to_string(f.maxRssKiB));
 }
 
-} // namespace
-} // namespace batch_stream
+}  // namespace
+}  // namespace batch_stream

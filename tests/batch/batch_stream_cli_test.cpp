@@ -41,7 +41,8 @@ TEST_F(BatchStreamTest, AStoppedRunLeavesEveryFileAsItWas)
         Result r;
         if (c.input == "<in.csv") {
             const int err = open((m_folder / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            const Running child = Start(m_folder.Path(), With(kDefaults, c.args), m_folder / "in.csv", m_folder / "stdout", err);
+            const Running child =
+                Start(m_folder.Path(), With(kDefaults, c.args), m_folder / "in.csv", m_folder / "stdout", err);
             close(err);
             r = {Wait(child).status, "", ReadFile(m_folder / "stderr"), 0};
         } else {
@@ -74,7 +75,8 @@ TEST_F(BatchStreamTest, AStoppedRunLeavesEveryFileAsItWas)
     const Result ok = Run(With(kDefaults, {"-o", "link.csv"}), table);
     EXPECT_EQ(ok.status, 0) << ok.err;
     EXPECT_TRUE(fs::is_symlink(m_folder / "link.csv"));
-    EXPECT_EQ(ReadFile(m_folder / "old.csv"), std::string(kHeader) + "," + kAdded + "\nA-1,2011-03-12,100," + kRowA + "\n");
+    EXPECT_EQ(ReadFile(m_folder / "old.csv"),
+              std::string(kHeader) + "," + kAdded + "\nA-1,2011-03-12,100," + kRowA + "\n");
     struct stat mode {};
     ASSERT_EQ(stat((m_folder / "old.csv").c_str(), &mode), 0);
     EXPECT_EQ(mode.st_mode & 0777, 0640u);
@@ -125,8 +127,8 @@ TEST_F(BatchStreamTest, AKilledRunLeavesTheOldOutputWhole)
     const Result r = Run(With(kDefaults, {"-o", "out.csv"}), std::string(kHeader) + "\nA-1,2011-03-12,100\n");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(m_folder / "out.csv").size(), std::string(kHeader).size() + 1 + std::string(kAdded).size() + 1 +
-                                                          std::string("A-1,2011-03-12,100,").size() +
-                                                          std::string(kRowA).size() + 1);
+                                                         std::string("A-1,2011-03-12,100,").size() +
+                                                         std::string(kRowA).size() + 1);
     EXPECT_EQ(Leftovers(), std::vector<std::string>{});
 }
 
@@ -185,5 +187,5 @@ TEST_F(BatchStreamTest, EveryRowInIsARowOutWithEveryCell)
     }
 }
 
-} // namespace
-} // namespace batch_stream
+}  // namespace
+}  // namespace batch_stream

@@ -77,10 +77,12 @@ TEST_F(BatchStreamTest, UtfEightTextIsNeverReadAsShiftJis)
         SCOPED_TRACE(c.what);
         const Result r = Run(kDefaults, c.input);
         EXPECT_EQ(r.status, 1) << r.err;
-        for (const auto& g : c.good) EXPECT_NE(r.out.find("\n" + g + computed), std::string::npos) << g << "\n" << r.out;
+        for (const auto& g : c.good)
+            EXPECT_NE(r.out.find("\n" + g + computed), std::string::npos) << g << "\n" << r.out;
         for (const auto& bad : c.stray) {
             EXPECT_NE(r.out.find("\n" + bad + ",,,,,,,,,,,,the row holds bytes that are not UTF-8"), std::string::npos)
-                << bad << "\n" << r.out;
+                << bad << "\n"
+                << r.out;
         }
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), static_cast<long>(c.stray.size())) << r.err;
         EXPECT_NE(r.err.find("not UTF-8 (its cells are kept as they are); use --encoding to choose"), std::string::npos)
@@ -140,8 +142,8 @@ TEST_F(BatchStreamTest, ALongFieldThroughAPipeCostsWhatItDoesFromAFile)
     // A 32 MiB cell: a pipe hands it on 64 KiB at a time, and each piece
     // must not start the record again. The child's own processor time is
     // compared, so a busy machine slows both alike.
-    const std::string input = std::string(kHeader) + "\n" + std::string(32 << 20, 'x') + ",2011-03-12,100\n" +
-                              "A-1,2011-03-12,100\n";
+    const std::string input =
+        std::string(kHeader) + "\n" + std::string(32 << 20, 'x') + ",2011-03-12,100\n" + "A-1,2011-03-12,100\n";
     WriteFile(m_folder / "in.csv", input);
     const auto cpuSeconds = [](const struct rusage& u) {
         return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
@@ -149,7 +151,8 @@ TEST_F(BatchStreamTest, ALongFieldThroughAPipeCostsWhatItDoesFromAFile)
     };
     const auto run = [&](bool piped) {
         const int err = open("/dev/null", O_WRONLY);
-        const Running c = Start(m_folder.Path(), kDefaults, piped ? "" : std::string(m_folder / "in.csv"), "/dev/null", err);
+        const Running c =
+            Start(m_folder.Path(), kDefaults, piped ? "" : std::string(m_folder / "in.csv"), "/dev/null", err);
         close(err);
         if (piped) {
             EXPECT_TRUE(WriteAll(c.in, input));
@@ -157,8 +160,7 @@ TEST_F(BatchStreamTest, ALongFieldThroughAPipeCostsWhatItDoesFromAFile)
         }
         int raw = 0;
         struct rusage usage {};
-        while (wait4(c.pid, &raw, 0, &usage) < 0 && errno == EINTR) {
-        }
+        while (wait4(c.pid, &raw, 0, &usage) < 0 && errno == EINTR) {}
         EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0);
         return cpuSeconds(usage);
     };
@@ -175,14 +177,16 @@ TEST_F(BatchStreamTest, RowMessagesCappedAndTheSummaryOnATerminal)
     // 250 bad rows: 100 lines, then a count.
     const std::string input = std::string(kHeader) + "\n" + Rows(250, "B,2011-03-40,1") + "A-1,2011-03-12,100\n";
     for (const bool japanese : {false, true}) {
-        const Result r = Run(kDefaults, input, japanese ? std::vector<std::string>{"LANG=ja_JP.UTF-8"}
-                                                          : std::vector<std::string>{});
+        const Result r =
+            Run(kDefaults, input, japanese ? std::vector<std::string>{"LANG=ja_JP.UTF-8"} : std::vector<std::string>{});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 252);
         std::vector<std::string> lines;
-        for (size_t p = 0, q; (q = r.err.find('\n', p)) != std::string::npos; p = q + 1) lines.push_back(r.err.substr(p, q - p));
+        for (size_t p = 0, q; (q = r.err.find('\n', p)) != std::string::npos; p = q + 1)
+            lines.push_back(r.err.substr(p, q - p));
         ASSERT_EQ(lines.size(), 101u) << r.err;
-        EXPECT_EQ(lines[99].rfind(japanese ? "tovela-batch: 101 行目: " : "tovela-batch: line 101: ", 0), 0u) << lines[99];
+        EXPECT_EQ(lines[99].rfind(japanese ? "tovela-batch: 101 行目: " : "tovela-batch: line 101: ", 0), 0u)
+            << lines[99];
         EXPECT_EQ(lines[100], japanese ? "tovela-batch: … ほか 150 行にエラーがあります"
                                        : "tovela-batch: … and 150 more rows with errors");
         // Standard error is a file here: no progress, no summary.
@@ -199,7 +203,8 @@ TEST_F(BatchStreamTest, RowMessagesCappedAndTheSummaryOnATerminal)
     usleep(1300000);
     ASSERT_TRUE(WriteAll(c.in, Rows(10000, "A-1,2011-03-12,100")));
     close(c.in);
-    const std::string tty = ReadUntil(master, 10000, [](const std::string& s) { return s.find(" s\r\n") != std::string::npos; });
+    const std::string tty =
+        ReadUntil(master, 10000, [](const std::string& s) { return s.find(" s\r\n") != std::string::npos; });
     close(master);
     EXPECT_EQ(Wait(c).status, 1);
     EXPECT_NE(tty.find("tovela-batch: line 5002: measurement_date: \"x\" is not a date"), std::string::npos) << tty;
@@ -262,5 +267,5 @@ TEST_F(BatchStreamTest, OptionAndRangeErrors)
     EXPECT_EQ(full.err, "tovela-batch: cannot write standard output: No space left on device\n");
 }
 
-} // namespace
-} // namespace batch_stream
+}  // namespace
+}  // namespace batch_stream

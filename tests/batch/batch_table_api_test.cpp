@@ -72,9 +72,7 @@ TEST(BatchTableApi, DecayCacheGivesTheCoreFactorsForEveryDay)
     // answer, new, repeated or asked again after its slot was taken, is the
     // core's, bit for bit.
     DecayCache cache;
-    const auto same = [](const DecayFactors& a, const DecayFactors& b) {
-        return std::memcmp(&a, &b, sizeof a) == 0;
-    };
+    const auto same = [](const DecayFactors& a, const DecayFactors& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < 140000; i += 1 + round * 6) {
             const double tm = i % 9000, tc = 9000 + i / 9000 + (i % 5 == 0 ? 16384 * (i % 3 - 1) : 0);
@@ -92,4 +90,4 @@ TEST(BatchTableApi, DecayCacheGivesTheCoreFactorsForEveryDay)
     }
 }
 
-} // namespace
+}  // namespace

@@ -99,10 +99,9 @@ TEST(BatchTables, RowValuesOverrideDefaultsAndTabsStayTabs)
 {
     // Release 2011-03-12 and ratio 1:1 in the row, calculation date
     // 2014-03-12: the window's worked example.
-    const std::string input =
-        "measurement_date\ttotal_bq\trelease_date\tratio137\tratio134\tcalc_date\tnote\n"
-        "2011-03-12\t100\t2011-03-12\t1\t1\t2014-03-12\tkept, as is\n"
-        "2011-03-12\t100\t\t\t\t\t\"quoted\ttab\"\n";
+    const std::string input = "measurement_date\ttotal_bq\trelease_date\tratio137\tratio134\tcalc_date\tnote\n"
+                              "2011-03-12\t100\t2011-03-12\t1\t1\t2014-03-12\tkept, as is\n"
+                              "2011-03-12\t100\t\t\t\t\t\"quoted\ttab\"\n";
     const BatchRunResult r = RunTable(input, DefaultOptions());
     ASSERT_EQ(r.status, kExitOk);
     const Table t = ReadTable(r.output);
@@ -145,15 +144,14 @@ TEST(BatchNuclides, MeasuredRatioAgainstTheReleaseAssumption)
     // Ratio 1:1 and measured on the release day: the prediction is 1.
     // Row 6 is 366 days later: predicted 0.5^(366/754.1682) / 0.5^(366/11018.533275)
     // = 0.7310, observed 0.6 implies a release ratio of 0.6 / 0.7310 = 0.8208.
-    const std::string input =
-        "sample,measurement_date,total_bq,cs137_bq,cs134_bq,u_total_bq,u_cs137_bq,u_cs134_bq\n"
-        "within,2011-03-11,,100,110,,,\n"
-        "above,2011-03-11,,100,125,,,\n"
-        "below,2011-03-11,,100,75,,,\n"
-        "tight,2011-03-11,,100,110,,1,2\n"
-        "loose,2011-03-11,,100,110,,5,5\n"
-        "later,2012-03-11,,100,60,,,\n"
-        "total,2011-03-11,100,,,,,\n";
+    const std::string input = "sample,measurement_date,total_bq,cs137_bq,cs134_bq,u_total_bq,u_cs137_bq,u_cs134_bq\n"
+                              "within,2011-03-11,,100,110,,,\n"
+                              "above,2011-03-11,,100,125,,,\n"
+                              "below,2011-03-11,,100,75,,,\n"
+                              "tight,2011-03-11,,100,110,,1,2\n"
+                              "loose,2011-03-11,,100,110,,5,5\n"
+                              "later,2012-03-11,,100,60,,,\n"
+                              "total,2011-03-11,100,,,,,\n";
     BatchOptions o = DefaultOptions();
     o.ratio = ReleaseRatio{1, 1};
     const BatchRunResult r = RunTable(input, o);
@@ -210,13 +208,12 @@ TEST(BatchLimit, FirstDateBelowWorkedByHand)
     //  - 50 Bq is below the limit on its measurement date.
     //  - ratio 0:0 leaves no activity to follow.
     //  - -5 Bq (net below background) is below at once.
-    const std::string input =
-        "sample,measurement_date,total_bq,ratio137,ratio134\n"
-        "cs137,2011-03-11,200,1,0\n"
-        "both,2011-03-11,200,1,1\n"
-        "low,2013-05-02,50,1,1\n"
-        "none,2011-03-11,200,0,0\n"
-        "negative,2012-01-01,-5,1,1\n";
+    const std::string input = "sample,measurement_date,total_bq,ratio137,ratio134\n"
+                              "cs137,2011-03-11,200,1,0\n"
+                              "both,2011-03-11,200,1,1\n"
+                              "low,2013-05-02,50,1,1\n"
+                              "none,2011-03-11,200,0,0\n"
+                              "negative,2012-01-01,-5,1,1\n";
     BatchOptions o = DefaultOptions();
     o.limit = 100;
     const BatchRunResult r = RunTable(input, o);
@@ -240,11 +237,10 @@ TEST(BatchUncertainty, PropagatedAsWorkedByHand)
     // 5 * 0.5^(1096/754.1682) = 1.8260, total 6.4929 (they move together).
     // 100 +- 3 and 50 +- 4 measured apart: the totals add in quadrature,
     // sqrt(3^2 + 4^2) = 5; after 1096 days 2.8001 and 1.4608, total 3.1583.
-    const std::string input =
-        "measurement_date,total_bq,u_total_bq,cs137_bq,cs134_bq,u_cs137_bq,u_cs134_bq\n"
-        "2011-03-11,100,10,,,,\n"
-        "2011-03-11,,,100,50,3,4\n"
-        "2011-03-11,100,,,,,\n";
+    const std::string input = "measurement_date,total_bq,u_total_bq,cs137_bq,cs134_bq,u_cs137_bq,u_cs134_bq\n"
+                              "2011-03-11,100,10,,,,\n"
+                              "2011-03-11,,,100,50,3,4\n"
+                              "2011-03-11,100,,,,,\n";
     BatchOptions o = DefaultOptions();
     o.ratio = ReleaseRatio{1, 1};
     o.calcDate = DateFields{2014, 3, 11, 0, 0, 0};
@@ -269,8 +265,9 @@ TEST(BatchUncertainty, PropagatedAsWorkedByHand)
 TEST(BatchEncoding, ShiftJisAndByteOrderMark)
 {
     // 試料,測定日,総セシウム量 and a sample named 玄米 in code page 932.
-    const std::string sjis = "\x8e\x8e\x97\xbf,\x91\xaa\x92\xe8\x93\xfa,\x91\x8d\x83\x5a\x83\x56\x83\x45\x83\x80\x97\xca\n"
-                             "\x8c\xba\x95\xc4,2011-03-12,100\n";
+    const std::string sjis =
+        "\x8e\x8e\x97\xbf,\x91\xaa\x92\xe8\x93\xfa,\x91\x8d\x83\x5a\x83\x56\x83\x45\x83\x80\x97\xca\n"
+        "\x8c\xba\x95\xc4,2011-03-12,100\n";
     const BatchRunResult r = RunTable(sjis, DefaultOptions());
     ASSERT_EQ(r.status, kExitOk) << r.output;
     const Table t = ReadTable(r.output);
@@ -331,8 +328,9 @@ TEST(BatchEncoding, TheUsersChoiceOverridesTheGuess)
         if (!c.sample.empty()) {
             EXPECT_EQ(t.At(t.rows.size() - 1, "sample"), c.sample);
         }
-        EXPECT_NE(t.At(t.rows.size() - 1, "error").find(c.error), std::string::npos) << t.At(t.rows.size() - 1, "error");
+        EXPECT_NE(t.At(t.rows.size() - 1, "error").find(c.error), std::string::npos)
+            << t.At(t.rows.size() - 1, "error");
     }
 }
 
-} // namespace
+}  // namespace

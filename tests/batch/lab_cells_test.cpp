@@ -37,17 +37,17 @@ int64_t Day(int y, int m, int d) { return static_cast<int64_t>(DayNumberFromDate
 
 DateFields FromDay(int64_t day) { return DateFromDayNumber(day); }
 
-} // namespace
+}  // namespace
 
 TEST(EraDates, EveryDayOfEachEraInFullAndByLetter)
 {
     for (size_t e = 0; e < std::size(kEraStarts); ++e) {
         const EraStart& era = kEraStarts[e];
         const int64_t first = Day(era.firstYear, era.firstMonth, era.firstDay);
-        const int64_t last = e + 1 < std::size(kEraStarts)
-                                 ? Day(kEraStarts[e + 1].firstYear, kEraStarts[e + 1].firstMonth,
-                                       kEraStarts[e + 1].firstDay) - 1
-                                 : Day(2200, 12, 31);
+        const int64_t last =
+            e + 1 < std::size(kEraStarts)
+                ? Day(kEraStarts[e + 1].firstYear, kEraStarts[e + 1].firstMonth, kEraStarts[e + 1].firstDay) - 1
+                : Day(2200, 12, 31);
         int failures = 0;
         for (int64_t day = first; day <= last && failures < 5; ++day) {
             const DateFields d = FromDay(day);
@@ -56,8 +56,8 @@ TEST(EraDates, EveryDayOfEachEraInFullAndByLetter)
                                      std::to_string(d.day) + "日";
             const std::string dotted = std::string(era.letter) + std::to_string(year) + "." + std::to_string(d.month) +
                                        "." + std::to_string(d.day);
-            const std::string slashed = std::string(era.letter) + std::to_string(year) + "/" +
-                                        std::to_string(d.month) + "/" + std::to_string(d.day);
+            const std::string slashed = std::string(era.letter) + std::to_string(year) + "/" + std::to_string(d.month) +
+                                        "/" + std::to_string(d.day);
             for (const std::string& text : {full, dotted, slashed}) {
                 DateFields got{};
                 const bool ok = ParseDate(text, &got);

@@ -24,7 +24,7 @@ namespace {
 
 const std::string kSheet = std::string(TOVELA_TEST_DATA) + "/batch/lab_food_monitoring.csv";
 
-} // namespace
+}  // namespace
 
 TEST_F(LabSheetCliTest, TheSampleMonitoringSheetGoesInAsItIs)
 {
@@ -36,7 +36,7 @@ TEST_F(LabSheetCliTest, TheSampleMonitoringSheetGoesInAsItIs)
     // The lab's columns first, in their order and untouched.
     const std::vector<std::string> lab(t.header.begin(), t.header.begin() + 9);
     EXPECT_EQ(lab, (std::vector<std::string>{"No.", "品目", "産地", "採取日", "測定日", "Cs-134 (Bq/kg)",
-                                              "Cs-137 (Bq/kg)", "合計 (Bq/kg)", "備考"}));
+                                             "Cs-137 (Bq/kg)", "合計 (Bq/kg)", "備考"}));
     EXPECT_EQ(t.At(2, "Cs-134 (Bq/kg)"), "1,230");
     EXPECT_EQ(t.At(2, "備考"), "再検査");
     // clang-format off
@@ -115,12 +115,11 @@ TEST_F(LabSheetCliTest, ColumnChoicesAndTheRolesFound)
 
     c = Run({"--columns", "--date-column", "採取日", "-"}, input);
     EXPECT_EQ(c.status, 0) << c.err;
-    EXPECT_EQ(c.out,
-              "column,header,role,unit\n"
-              "1,品目,sample,\n"
-              "2,採取日,measurement_date,\n"
-              "3,放射性セシウム (Bq/kg),total_bq,Bq/kg\n"
-              "4,備考,none,\n");
+    EXPECT_EQ(c.out, "column,header,role,unit\n"
+                     "1,品目,sample,\n"
+                     "2,採取日,measurement_date,\n"
+                     "3,放射性セシウム (Bq/kg),total_bq,Bq/kg\n"
+                     "4,備考,none,\n");
     c = Run({"--columns", "-"}, input);
     EXPECT_EQ(c.status, 2);
     EXPECT_NE(c.out.find("2,採取日,none (a sampling date),\n"), std::string::npos) << c.out;

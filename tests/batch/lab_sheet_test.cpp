@@ -30,7 +30,7 @@ std::string ExactTotal(const std::string& total, const std::string& column)
     return t.At(0, column);
 }
 
-} // namespace
+}  // namespace
 
 TEST(LabSheets, CensoredNuclidesGiveTheBoundsOfTheirLimits)
 {
@@ -57,9 +57,8 @@ TEST(LabSheets, CensoredNuclidesGiveTheBoundsOfTheirLimits)
     };
     // clang-format on
     for (const Row& r : rows) {
-        const Table t = ReadTable(RunTable(kNuclideHeader + "x,2012-01-20," + r.m137 + "," + r.m134 + "\n",
-                                           DefaultOptions())
-                                      .output);
+        const Table t = ReadTable(
+            RunTable(kNuclideHeader + "x,2012-01-20," + r.m137 + "," + r.m134 + "\n", DefaultOptions()).output);
         const std::string what = std::string(r.m137) + " / " + r.m134;
         const auto expect = [&](const char* column, const std::string& written, const std::string& upper,
                                 const std::string& lower, bool censored, bool unknown, bool detected) {
@@ -191,31 +190,29 @@ TEST(LabSheets, UnitsFromHeadersAndCells)
 
 TEST(LabSheets, TheLabsColumnsInTheirPlaceAndATotalChecked)
 {
-    const std::string input =
-        "No.,品目,産地,採取日,測定日,Cs-134,Cs-137,合計,備考\n"
-        "1,ほうれんそう,福島市,H24.1.18,H24.1.20,8.9,12,21,\n"
-        "2,大豆,白河市,H24.10.2,H24.10.10,12,18,35,確認中\n"
-        "3,牛肉,会津若松市,H24.2.1,H24.2.3,<4.3,5.9,10.2,\n"
-        "4,米,郡山市,H23.10.5,H23.10.12,,,\"2,850\",\n";
+    const std::string input = "No.,品目,産地,採取日,測定日,Cs-134,Cs-137,合計,備考\n"
+                              "1,ほうれんそう,福島市,H24.1.18,H24.1.20,8.9,12,21,\n"
+                              "2,大豆,白河市,H24.10.2,H24.10.10,12,18,35,確認中\n"
+                              "3,牛肉,会津若松市,H24.2.1,H24.2.3,<4.3,5.9,10.2,\n"
+                              "4,米,郡山市,H23.10.5,H23.10.12,,,\"2,850\",\n";
     const BatchRunResult r = RunTable(input, DefaultOptions());
     const Table t = ReadTable(r.output);
     EXPECT_EQ(r.status, kExitOk);
     const std::vector<std::string> first(t.header.begin(), t.header.begin() + 9);
     EXPECT_EQ(first, (std::vector<std::string>{"No.", "品目", "産地", "採取日", "測定日", "Cs-134", "Cs-137", "合計",
-                                                "備考"}));
+                                               "備考"}));
     EXPECT_EQ(t.At(1, "備考"), "確認中");
     EXPECT_EQ(t.At(0, "total_check"), "ok");        // 8.9 + 12 = 20.9, written 21
     EXPECT_EQ(t.At(1, "total_check"), "disagree");  // 12 + 18 = 30, written 35
     EXPECT_EQ(t.At(2, "total_check"), "not_checked");
-    EXPECT_EQ(t.At(3, "total_check"), "");          // a total alone is the measured value
+    EXPECT_EQ(t.At(3, "total_check"), "");  // a total alone is the measured value
     // The nuclides are used, not the total.
-    EXPECT_EQ(t.At(1, "total_calc"), ReadTable(RunTable(kNuclideHeader + "x,2012-10-10,18,12\n", DefaultOptions())
-                                                   .output)
-                                         .At(0, "total_calc"));
-    EXPECT_EQ(t.At(3, "total_calc"), ReadTable(RunTable("measurement_date,total_bq\n2011-10-12,2850\n",
-                                                        DefaultOptions())
-                                                   .output)
-                                         .At(0, "total_calc"));
+    EXPECT_EQ(
+        t.At(1, "total_calc"),
+        ReadTable(RunTable(kNuclideHeader + "x,2012-10-10,18,12\n", DefaultOptions()).output).At(0, "total_calc"));
+    EXPECT_EQ(t.At(3, "total_calc"),
+              ReadTable(RunTable("measurement_date,total_bq\n2011-10-12,2850\n", DefaultOptions()).output)
+                  .At(0, "total_calc"));
 }
 
 TEST(LabSheets, ASamplingDateIsNoMeasurementDateUnlessChosen)

@@ -97,5 +97,5 @@ TEST(OptionValues, ChoicesAndStandardOutput)
     EXPECT_EQ(line.output, "-");
 }
 
-} // namespace options
-} // namespace
+}  // namespace options
+}  // namespace

@@ -87,19 +87,16 @@ TEST_F(WindowParityTest, FourDecimalNumbersAreTheWindowsTexts)
         ASSERT_TRUE(m_messages.empty()) << i;
 
         const auto cell = [&](const char* column) { return t.At(i, column); };
-        const std::string measure =
-            "経過日数： " + cell("days_to_measurement") + " 日\n" +
-            "測定日における 137Cs：134Cs = 1.0000：" + cell("ratio134_measurement") + "\n\n" +
-            one + "137Cs = " + cell("cs137_measured") + " [Bq]\n" +
-            one + "134Cs = " + cell("cs134_measured") + " [Bq]\n\n" +
-            "放出時総セシウム計算量：" + cell("total_release") + " [Bq]\n" +
-            one + "137Cs = " + cell("cs137_release") + " [Bq]\n" +
-            one + "134Cs = " + cell("cs134_release") + " [Bq]";
-        const std::string calc =
-            "計算日における 137Cs：134Cs = 1.0000：" + cell("ratio134_calc") + "\n\n" +
-            "総セシウム量：" + cell("total_calc") + " [Bq]\n" +
-            eighteen + "137Cs = " + cell("cs137_calc") + " [Bq]\n" +
-            eighteen + "134Cs = " + cell("cs134_calc") + " [Bq]";
+        const std::string measure = "経過日数： " + cell("days_to_measurement") + " 日\n" +
+                                    "測定日における 137Cs：134Cs = 1.0000：" + cell("ratio134_measurement") + "\n\n" +
+                                    one + "137Cs = " + cell("cs137_measured") + " [Bq]\n" + one +
+                                    "134Cs = " + cell("cs134_measured") + " [Bq]\n\n" + "放出時総セシウム計算量：" +
+                                    cell("total_release") + " [Bq]\n" + one + "137Cs = " + cell("cs137_release") +
+                                    " [Bq]\n" + one + "134Cs = " + cell("cs134_release") + " [Bq]";
+        const std::string calc = "計算日における 137Cs：134Cs = 1.0000：" + cell("ratio134_calc") + "\n\n" +
+                                 "総セシウム量：" + cell("total_calc") + " [Bq]\n" + eighteen +
+                                 "137Cs = " + cell("cs137_calc") + " [Bq]\n" + eighteen +
+                                 "134Cs = " + cell("cs134_calc") + " [Bq]";
         EXPECT_EQ(Text(IDC_MEASURE_RESULT), measure) << "case " << i;
         EXPECT_EQ(Text(IDC_CALC_RESULT), calc) << "case " << i;
         EXPECT_EQ(Text(IDC_ELAPSED), "経過日数： " + cell("days_to_calc") + " 日") << "case " << i;
@@ -112,16 +109,16 @@ TEST_F(WindowParityTest, FourDecimalNumbersAreTheWindowsTexts)
 
 // Every kind of row a reader must judge; the comment says what each is.
 const std::string kHostile = "sample,measurement_date,total_bq\n"
-                             "A,2011-06-01,\"100\"5\n"        // text after a closing quote: never 1005 Bq
-                             "B,2011-06-01\n"                 // short
-                             "C,2011-06-01,100,extra\n"       // long
-                             "D\xE9,2011-06-01,100\n"         // a stray byte in a UTF-8 table
-                             "米,2011-06-01,100\n"            // fine
-                             " , ,\n"                         // blank
-                             "\n"                             // empty
-                             "E,2011-06-01,x\n"               // not a number
-                             "F,2011-06-01,\"100\n"           // a quote never closed
-                             "G,2011-06-01,100\n";            // fine after it
+                             "A,2011-06-01,\"100\"5\n"   // text after a closing quote: never 1005 Bq
+                             "B,2011-06-01\n"            // short
+                             "C,2011-06-01,100,extra\n"  // long
+                             "D\xE9,2011-06-01,100\n"    // a stray byte in a UTF-8 table
+                             "米,2011-06-01,100\n"       // fine
+                             " , ,\n"                    // blank
+                             "\n"                        // empty
+                             "E,2011-06-01,x\n"          // not a number
+                             "F,2011-06-01,\"100\n"      // a quote never closed
+                             "G,2011-06-01,100\n";       // fine after it
 
 class TableParityTest : public TableWindowTest {
 protected:
@@ -151,7 +148,8 @@ protected:
         const size_t inputs = m.Header().size();
         ASSERT_EQ(m.Rows(), batch.size() - 1);
         EXPECT_EQ(m.ErrorRows(), badRows);
-        for (size_t j = 0; j < added; ++j) EXPECT_EQ(m.ColumnName(static_cast<int>(inputs + j)), batch[0][headerColumns + j]);
+        for (size_t j = 0; j < added; ++j)
+            EXPECT_EQ(m.ColumnName(static_cast<int>(inputs + j)), batch[0][headerColumns + j]);
         for (size_t r = 0; r < m.Rows(); ++r) {
             const std::vector<std::string>& f = batch[r + 1];
             const auto at = [&](size_t i) { return i < f.size() ? f[i] : std::string(); };
@@ -219,4 +217,4 @@ TEST_F(TableParityTest, AHostilePasteGivesTovelaBatchsRows)
     ExpectSameTable(w.Model(), batch, bad, 3);
 }
 
-} // namespace
+}  // namespace

@@ -59,7 +59,7 @@ std::string Printf(const char* format, double v)
 TEST(IsoDateText, SameTextAsPrintf)
 {
     // Written by hand for real dates, by printf beyond them: both read alike.
-    std::vector<DateFields> dates = {{1, 1, 1, 0, 0, 0}, {9999, 12, 31, 0, 0, 0}, {10000, 1, 1, 0, 0, 0},
+    std::vector<DateFields> dates = {{1, 1, 1, 0, 0, 0},  {9999, 12, 31, 0, 0, 0},  {10000, 1, 1, 0, 0, 0},
                                      {-1, 1, 1, 0, 0, 0}, {2011, 3, 11, 14, 46, 0}, {34264, 1, 10, 0, 0, 0}};
     const auto first = static_cast<int64_t>(DayNumberFromDate(1, 1, 1));
     const auto last = static_cast<int64_t>(DayNumberFromDate(9999, 12, 31));
@@ -75,9 +75,27 @@ TEST(IsoDateText, SameTextAsPrintf)
 
 TEST(AppendFixed, SameTextAsPrintf)
 {
-    std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.03125, 0.00005, -0.00004, 0.005, 0.015, 0.125,
-                                  2.675, 1e-300, 5e-324, 1e22, 1.7976931348623157e308, -123456.78905,
-                                  46.66883069648707, 18.259805284556, 99999.99995, 1096.0, -3.0};
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1.0,
+                                  -1.0,
+                                  0.03125,
+                                  0.00005,
+                                  -0.00004,
+                                  0.005,
+                                  0.015,
+                                  0.125,
+                                  2.675,
+                                  1e-300,
+                                  5e-324,
+                                  1e22,
+                                  1.7976931348623157e308,
+                                  -123456.78905,
+                                  46.66883069648707,
+                                  18.259805284556,
+                                  99999.99995,
+                                  1096.0,
+                                  -3.0};
     std::mt19937_64 rng(11);
     std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
     std::uniform_int_distribution<int> exponent(-12, 20);
@@ -292,9 +310,10 @@ TEST(CheckMeasuredRatio, BeyondToleranceOrTwoStandardUncertainties)
     // A ratio measured 500 days after the release implies the release ratio
     // that predicts it.
     const DecayFactors later = PrepareDecayModel(1, 0.9, 500, 500);
-    const RatioCheck c = CheckMeasuredRatio(ApplyMeasuredNuclides(later, 100, 100 * later.ratioMeasure), 20, std::nan(""));
+    const RatioCheck c =
+        CheckMeasuredRatio(ApplyMeasuredNuclides(later, 100, 100 * later.ratioMeasure), 20, std::nan(""));
     EXPECT_NEAR(c.impliedRelease134, 0.9, 1e-12);
     EXPECT_NEAR(c.differencePercent, 0, 1e-9);
 }
 
-} // namespace
+}  // namespace

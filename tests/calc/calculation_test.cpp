@@ -39,22 +39,20 @@ TEST(ResultTexts, WorkedExampleByteForByte)
 {
     const DecayResult r = EvaluateDecayModel(1, 1, 100, 0, 1096);
     const ResultTexts t = FormatResultTexts(r, 0, 1096);
-    EXPECT_EQ(t.measure,
-              "経過日数： 0.00 日\n"
-              "測定日における 137Cs：134Cs = 1.0000：1.0000\n"
-              "\n"
-              "　137Cs = 50.0000 [Bq]\n"
-              "　134Cs = 50.0000 [Bq]\n"
-              "\n"
-              "放出時総セシウム計算量：100.0000 [Bq]\n"
-              "　137Cs = 50.0000 [Bq]\n"
-              "　134Cs = 50.0000 [Bq]");
-    EXPECT_EQ(t.calc,
-              "計算日における 137Cs：134Cs = 1.0000：0.3913\n"
-              "\n"
-              "総セシウム量：64.9286 [Bq]\n"
-              "　　　　　　　　　　　　　　　　　　137Cs = 46.6688 [Bq]\n"
-              "　　　　　　　　　　　　　　　　　　134Cs = 18.2598 [Bq]");
+    EXPECT_EQ(t.measure, "経過日数： 0.00 日\n"
+                         "測定日における 137Cs：134Cs = 1.0000：1.0000\n"
+                         "\n"
+                         "　137Cs = 50.0000 [Bq]\n"
+                         "　134Cs = 50.0000 [Bq]\n"
+                         "\n"
+                         "放出時総セシウム計算量：100.0000 [Bq]\n"
+                         "　137Cs = 50.0000 [Bq]\n"
+                         "　134Cs = 50.0000 [Bq]");
+    EXPECT_EQ(t.calc, "計算日における 137Cs：134Cs = 1.0000：0.3913\n"
+                      "\n"
+                      "総セシウム量：64.9286 [Bq]\n"
+                      "　　　　　　　　　　　　　　　　　　137Cs = 46.6688 [Bq]\n"
+                      "　　　　　　　　　　　　　　　　　　134Cs = 18.2598 [Bq]");
     EXPECT_EQ(t.elapsed, "経過日数： 1096.00 日");
 }
 
@@ -97,4 +95,4 @@ TEST(ResultTexts, LongNumbersKeepEveryDigit)
     }
 }
 
-} // namespace
+}  // namespace

@@ -108,4 +108,4 @@ TEST(DayNumberFromDate, ExtremeFieldsStayDefinedAndWhole)
     EXPECT_GT(Dn(INT_MAX, 12, 31), Dn(INT_MAX - 1, 12, 31));
 }
 
-} // namespace
+}  // namespace

@@ -102,4 +102,4 @@ TEST(DecayModel, RatioPartOfZero)
     EXPECT_TRUE(std::isnan(none.forecastTotal));
 }
 
-} // namespace
+}  // namespace

@@ -63,4 +63,4 @@ protected:
     std::vector<DrawnText> m_texts;
 };
 
-} // namespace chart_test
+}  // namespace chart_test

@@ -89,4 +89,4 @@ TEST(GraphDescription, MarkersWithoutPointsStillTellWhereTheyAre)
     EXPECT_NE(d.find("\n曲線はありません。\n縦線：測定日 0.00、計算日 0.00。"), std::string::npos) << d;
 }
 
-} // namespace
+}  // namespace

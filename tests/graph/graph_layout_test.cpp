@@ -21,9 +21,9 @@ TEST(GraphLayout, PlacesThePlotAndMapsPixels)
     const POINT o = g.DataToPixel(r.xMin, r.yMin);
     EXPECT_EQ(o.x, 50);
     EXPECT_EQ(o.y, 390);
-    EXPECT_EQ(g.DataToPixel(10, 3).x, 630);   // 580 px over 10 units
-    EXPECT_EQ(g.DataToPixel(10, 3).y, 32);    // y range 2..3
-    EXPECT_EQ(g.DataToPixel(-0.01, 2).x, 50); // toward zero, not floor
+    EXPECT_EQ(g.DataToPixel(10, 3).x, 630);    // 580 px over 10 units
+    EXPECT_EQ(g.DataToPixel(10, 3).y, 32);     // y range 2..3
+    EXPECT_EQ(g.DataToPixel(-0.01, 2).x, 50);  // toward zero, not floor
 
     // A zero y range gives the y scale 1.0; a zero x range keeps the x scale.
     g.SetYRange(5, 5);
@@ -152,5 +152,5 @@ TEST(GraphLayout, KeptCurvesAndRangesFollowEveryChange)
     }
 }
 
-} // namespace
-} // namespace graph_model_test
+}  // namespace
+}  // namespace graph_model_test

@@ -260,5 +260,5 @@ TEST(GraphModel, OnlyShowSeriesWithRedrawRepaints)
     EXPECT_EQ(g.repaints, 1);
 }
 
-} // namespace
-} // namespace graph_model_test
+}  // namespace
+}  // namespace graph_model_test

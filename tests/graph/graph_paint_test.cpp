@@ -144,8 +144,7 @@ TEST_F(ChartTest, WorkedExample)
     EXPECT_EQ(b.Pixel(mx, Y0 - 1), kBlack);
     EXPECT_EQ(m2->colour, 0u);
     // Marker 1 stands on the y axis: its gaps are painted white over the axis.
-    for (int y = Y0 - 1; y > YT + 30; --y)
-        EXPECT_EQ(b.Pixel(X0, y), (Y0 - y) % 6 < 3 ? kBlack : kWhite) << y;
+    for (int y = Y0 - 1; y > YT + 30; --y) EXPECT_EQ(b.Pixel(X0, y), (Y0 - y) % 6 < 3 ? kBlack : kWhite) << y;
 }
 
 TEST_F(ChartTest, LegendWithoutASeries1Row)
@@ -177,7 +176,7 @@ TEST_F(ChartTest, HiddenOrUnbufferedSeriesDrawNothing)
     b = Paint();
     EXPECT_GT(Count(b, kBlue), 100);
     EXPECT_EQ(Count(b, kRed, {51, 60, 629, 389}), 0);  // below the legend
-    EXPECT_NE(FindText("137Cs + 134Cs"), nullptr);  // named and visible: still a row
+    EXPECT_NE(FindText("137Cs + 134Cs"), nullptr);     // named and visible: still a row
 }
 
 // A curve goes out as its path, without the points that repeat the one
@@ -310,5 +309,5 @@ TEST_F(ChartTest, AbsurdDataPaintsQuickly)
     EXPECT_EQ(m_texts.size(), 2u);
 }
 
-} // namespace
-} // namespace chart_test
+}  // namespace
+}  // namespace chart_test

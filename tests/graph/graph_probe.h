@@ -44,4 +44,4 @@ inline void Fill(Probe& g, int n, double x0, double dx, double y)
     }
 }
 
-} // namespace graph_model_test
+}  // namespace graph_model_test

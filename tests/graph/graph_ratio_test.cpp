@@ -90,7 +90,8 @@ TEST_F(ChartTest, EveryGridLineHasOneWidthAtEveryRatio)
                 }
             }
         };
-        scan(dev(g.xAxisEnd.x) - dev(g.origin.x) - 1, [&](int i) { return b.Pixel(dev(g.origin.x) + r.width + i, row); });
+        scan(dev(g.xAxisEnd.x) - dev(g.origin.x) - 1,
+             [&](int i) { return b.Pixel(dev(g.origin.x) + r.width + i, row); });
         const size_t vertical = runs.size();
         scan(dev(g.origin.y) - dev(g.yAxisEnd.y), [&](int i) { return b.Pixel(col, dev(g.yAxisEnd.y) + i); });
         EXPECT_GE(vertical, 4u) << r.ratio;
@@ -149,5 +150,5 @@ TEST_F(ChartTest, PaintOntoTheDeviceGivesThePicturesPixels)
     }
 }
 
-} // namespace
-} // namespace chart_test
+}  // namespace
+}  // namespace chart_test

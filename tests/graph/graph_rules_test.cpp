@@ -204,4 +204,4 @@ TEST_F(ChartRulesTest, MarkerLineEndAndLabel)
     }
 }
 
-} // namespace
+}  // namespace

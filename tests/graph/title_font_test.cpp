@@ -55,4 +55,4 @@ TEST(TitleFont, OtherChartsComingAndGoingChangeNoPixel)
     }
 }
 
-} // namespace
+}  // namespace

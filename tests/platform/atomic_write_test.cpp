@@ -49,8 +49,8 @@ TEST(WriteFileAtomically, RespectsTheFileItReplaces)
         mode_t umask;
         bool rootOnly;
         bool ok;
-        const char* content;  // of the file finally behind dir/f
-        mode_t mode;          // of that file; 0: not checked
+        const char* content;               // of the file finally behind dir/f
+        mode_t mode;                       // of that file; 0: not checked
         std::vector<std::string> entries;  // of dir/ afterwards, sorted
     };
     const auto existing = [](mode_t mode) {
@@ -269,7 +269,9 @@ TEST(WriteFileAtomically, LinksInSharedStickyFoldersFollowTheKernelsRule)
         ASSERT_EQ(chown((t / "shared").c_str(), kFolderOwner, r.asUser ? kUser : kFolderOwner), 0);
         ASSERT_EQ(chmod((t / "shared").c_str(), r.folderMode), 0);
         fs::create_symlink(t / "victim/file", t / "shared/f");
-        const uid_t linkOwner = r.linkOwner == Runner ? runner : r.linkOwner == FolderOwner ? kFolderOwner : kForeignUid;
+        const uid_t linkOwner = r.linkOwner == Runner        ? runner
+                                : r.linkOwner == FolderOwner ? kFolderOwner
+                                                             : kForeignUid;
         ASSERT_EQ(lchown((t / "shared/f").c_str(), linkOwner, linkOwner), 0);
 
         const pid_t child = fork();
@@ -344,7 +346,7 @@ TEST(WriteFileAtomically, KilledSaveThenNormalSave)
     EXPECT_EQ(Entries(t.Path()), std::vector<std::string>{"tovela.pref"});
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -387,4 +389,4 @@ TEST(AtomicFileWriter, PiecesLandOnlyOnCommit)
     EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{"sub", "table.csv"}));
 }
 
-} // namespace
+}  // namespace

@@ -93,4 +93,4 @@ TEST(System, PathPieces)
     EXPECT_EQ(tovela::sys::FolderOf("tovela"), "");
 }
 
-} // namespace
+}  // namespace

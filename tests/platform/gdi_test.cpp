@@ -117,10 +117,10 @@ TEST(Gdi, DottedPenGapsFollowTheBackgroundMode)
 // whole and fractional ratios, and under clips that change between curves.
 TEST(Gdi, PolylineToDrawsWhatLineToDraws)
 {
-    const std::vector<POINT> curve = {{2, 2}, {2, 2}, {3, 2}, {4, 3}, {4, 3}, {5, 3}, {9, 8}, {10, 8},
-                                      {11, 9}, {12, 9}, {13, 4}, {12, 5}, {11, 6}, {-3, 0}, {0, 1}, {1, 1},
-                                      {1, 2}, {4, 9}, {5, 9}, {6, 8}, {11, 6}, {12, 6}, {13, 6}, {13, 5},
-                                      {12, 5}, {8, 5}, {9, 6}, {9, 6}};
+    const std::vector<POINT> curve = {{2, 2},  {2, 2},  {3, 2},  {4, 3},  {4, 3},  {5, 3},  {9, 8},
+                                      {10, 8}, {11, 9}, {12, 9}, {13, 4}, {12, 5}, {11, 6}, {-3, 0},
+                                      {0, 1},  {1, 1},  {1, 2},  {4, 9},  {5, 9},  {6, 8},  {11, 6},
+                                      {12, 6}, {13, 6}, {13, 5}, {12, 5}, {8, 5},  {9, 6},  {9, 6}};
     // clang-format off
     const struct {
         int style, width;
@@ -164,8 +164,8 @@ TEST(Gdi, PolylineToDrawsWhatLineToDraws)
             dc.SelectClipRgn(nullptr);
             return pictures;
         };
-        EXPECT_EQ(draw(true), draw(false)) << "style " << pen.style << ", width " << pen.width << ", ratio "
-                                           << pen.ratio;
+        EXPECT_EQ(draw(true), draw(false))
+            << "style " << pen.style << ", width " << pen.width << ", ratio " << pen.ratio;
     }
 }
 
@@ -207,7 +207,8 @@ TEST(Gdi, FontHeightIsTheCellWhenPositiveAndTheEmWhenNegative)
     };
     for (const auto& r : rows) {
         CFont font;
-        font.CreateFont(r.height, 0, 0, 0, r.weight, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, FIXED_PITCH | FF_ROMAN, r.face);
+        font.CreateFont(r.height, 0, 0, 0, r.weight, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, FIXED_PITCH | FF_ROMAN,
+                        r.face);
         Bitmap target(100, 40);
         CDC dc(&target);
         dc.SelectObject(&font);
@@ -234,7 +235,8 @@ TEST(Gdi, GlyphsAtEveryRatioStayInTheirCell)
 {
     for (double ratio : {1.0, 1.25, 1.5, 1.75, 2.0, 3.0}) {
         CFont font;
-        font.CreateFont(12, 0, 0, 0, FW_HEAVY, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, FIXED_PITCH | FF_ROMAN, "ＭＳ ゴシック");
+        font.CreateFont(12, 0, 0, 0, FW_HEAVY, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, FIXED_PITCH | FF_ROMAN,
+                        "ＭＳ ゴシック");
         Bitmap target(raster::DeviceSize(200, ratio), raster::DeviceSize(30, ratio), 0x00FF00);
         target.SetRatio(ratio);
         CDC dc(&target);
@@ -340,7 +342,8 @@ TEST(Gdi, TextExtentIsTheSumOfWholePixelAdvances)
         }
     }
     CFont heading;
-    heading.CreateFont(12, 0, 0, 0, FW_HEAVY, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, FIXED_PITCH | FF_ROMAN, "ＭＳ ゴシック");
+    heading.CreateFont(12, 0, 0, 0, FW_HEAVY, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, FIXED_PITCH | FF_ROMAN,
+                       "ＭＳ ゴシック");
     Bitmap target(10, 10);
     CDC dc(&target);
     dc.SelectObject(&heading);
@@ -384,4 +387,4 @@ TEST(Gdi, GlyphsAreDrawnAtTheirWholePixelAdvances)
     }
 }
 
-} // namespace
+}  // namespace

@@ -174,7 +174,7 @@ TEST(Raster, DottedAndWidePensAtAFractionalRatio)
 // outside the clip, at whole and fractional ratios.
 TEST(Raster, PolylineDrawsWhatLinesDraw)
 {
-    const std::vector<POINT> curve = {{2, 2},  {2, 2},  {3, 2},  {4, 3},  {4, 3}, {5, 3},  {9, 8},  {10, 8},
+    const std::vector<POINT> curve = {{2, 2},  {2, 2},  {3, 2},  {4, 3},  {4, 3},  {5, 3},  {9, 8},  {10, 8},
                                       {11, 9}, {12, 9}, {13, 4}, {12, 5}, {11, 6}, {-3, 0}, {0, 1},  {1, 1},
                                       {1, 2},  {4, 9},  {5, 9},  {6, 8},  {11, 6}, {12, 6}, {13, 6}, {13, 5}};
     // clang-format off
@@ -202,8 +202,8 @@ TEST(Raster, PolylineDrawsWhatLinesDraw)
             raster::Line(target, clip, kDotted, curve.back(), {8, 1}, &phase);
             return Picture(target);
         };
-        EXPECT_EQ(draw(true), draw(false)) << "style " << p.pen.style << ", width " << p.pen.width << ", ratio "
-                                           << p.ratio;
+        EXPECT_EQ(draw(true), draw(false))
+            << "style " << p.pen.style << ", width " << p.pen.width << ", ratio " << p.ratio;
     }
 }
 
@@ -273,4 +273,4 @@ TEST(Raster, LogicalAndDeviceSizesAtARatio)
     EXPECT_EQ(raster::DeviceSize(7, 1.75), 12);
 }
 
-} // namespace
+}  // namespace

@@ -162,5 +162,5 @@ TEST(AtomicFileWriter, SweepSparesTheInputAndTheTarget)
     EXPECT_EQ(ReadFile(target), "old");
 }
 
-} // namespace temporaries
-} // namespace
+}  // namespace temporaries
+}  // namespace

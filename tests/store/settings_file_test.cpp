@@ -29,4 +29,4 @@ TEST(SettingsFile, DecodesEveryLength)
     }
 }
 
-} // namespace
+}  // namespace

@@ -37,8 +37,7 @@ public:
         siginfo_t info{};
         if (waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
             kill(m_pid, SIGKILL);
-            while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
+            while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {}
         }
         m_pid = -1;
     }

@@ -11,18 +11,16 @@ namespace {
 // saves fresh pages (and their faults) each time. The program draws on one
 // thread only.
 std::vector<uint32_t> g_spare;
-} // namespace
+}  // namespace
 
-Bitmap::Bitmap(int width, int height, uint32_t fill)
-    : m_width(std::max(width, 0)), m_height(std::max(height, 0))
+Bitmap::Bitmap(int width, int height, uint32_t fill) : m_width(std::max(width, 0)), m_height(std::max(height, 0))
 {
     const size_t n = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
     if (g_spare.capacity() >= n && n > 0) m_pixels.swap(g_spare);
     m_pixels.assign(n, 0xFF000000u | fill);
 }
 
-Bitmap::Bitmap(int width, int height, AnyContent)
-    : m_width(std::max(width, 0)), m_height(std::max(height, 0))
+Bitmap::Bitmap(int width, int height, AnyContent) : m_width(std::max(width, 0)), m_height(std::max(height, 0))
 {
     const size_t n = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
     if (g_spare.capacity() >= n && n > 0) m_pixels.swap(g_spare);
@@ -92,4 +90,4 @@ int DeviceSize(int logical, double ratio)
     return static_cast<int>(std::lround(logical * ratio));
 }
 
-} // namespace raster
+}  // namespace raster

@@ -60,10 +60,7 @@ private:
 };
 
 // 0x00BBGGRR -> 0x00RRGGBB.
-constexpr uint32_t RgbFromColorref(COLORREF c)
-{
-    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
+constexpr uint32_t RgbFromColorref(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
 // The rasterizer: every operation is cut by `clip` (exclusive right/bottom).
 // Coordinates and clip are logical pixels.
@@ -98,8 +95,8 @@ int LogicalSize(int device, double ratio);
 int DeviceSize(int logical, double ratio);
 
 struct Pen {
-    int style;      // PS_SOLID or PS_DOT
-    int width;      // pixels
+    int style;  // PS_SOLID or PS_DOT
+    int width;  // pixels
     uint32_t rgb;
 };
 
@@ -117,4 +114,4 @@ void Polyline(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, const P
 void Rectangle(Bitmap& bmp, const RECT& clip, const Pen* pen, const uint32_t* fill, RECT r);
 void FillRect(Bitmap& bmp, const RECT& clip, RECT r, uint32_t rgb);
 
-} // namespace raster
+}  // namespace raster

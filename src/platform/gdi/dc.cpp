@@ -30,7 +30,7 @@ CBitmap& StockBitmap()
     return *bmp;
 }
 
-} // namespace
+}  // namespace
 
 int GdiLiveObjectCount() { return g_liveObjects; }
 
@@ -194,10 +194,9 @@ RECT CDC::ClipRect()
         return m_clipCache.rect;
     RECT r{0, 0, s ? s->LogicalWidth() : 0, s ? s->LogicalHeight() : 0};
     if (m_hasClip) {
-        r = {std::max(r.left, m_clip.left), std::max(r.top, m_clip.top),
-             std::min(r.right, m_clip.right), std::min(r.bottom, m_clip.bottom)};
+        r = {std::max(r.left, m_clip.left), std::max(r.top, m_clip.top), std::min(r.right, m_clip.right),
+             std::min(r.bottom, m_clip.bottom)};
     }
     if (s) m_clipCache = {s, s->LogicalWidth(), s->LogicalHeight(), r};
     return r;
 }
-

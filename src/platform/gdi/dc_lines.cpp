@@ -67,9 +67,8 @@ BOOL CDC::PolylineTo(const POINT* points, int count)
     const size_t stride = static_cast<size_t>(s->Stride());
     const uint32_t value = 0xFF000000u | m_pen->m_pen.rgb;
     if (g.pixel == 1) {
-        WalkCurve(points, count, ClipRect(), [=](int x, int y) {
-            bits[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] = value;
-        });
+        WalkCurve(points, count, ClipRect(),
+                  [=](int x, int y) { bits[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] = value; });
         return TRUE;
     }
     // At a whole ratio each logical pixel is a square of device pixels; the
@@ -119,7 +118,8 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int
         const QRect block(static_cast<int>(fromX), static_cast<int>(fromY), static_cast<int>(fromW),
                           static_cast<int>(fromH));
         const QTransform t = m_painter->deviceTransform();
-        if (t.type() <= QTransform::TxScale && std::abs(t.m11() - gs.ratio) < 1e-9 && std::abs(t.m22() - gs.ratio) < 1e-9) {
+        if (t.type() <= QTransform::TxScale && std::abs(t.m11() - gs.ratio) < 1e-9 &&
+            std::abs(t.m22() - gs.ratio) < 1e-9) {
             // One bitmap pixel per device pixel: put the block on whole device
             // pixels and copy it, nothing scaled on the way.
             const QPointF at = t.map(QPointF(x, y));
@@ -140,10 +140,26 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int
     const raster::Grid gd = raster::GridOf(*dst);
     // Cut the block to both bitmaps, then copy whole rows.
     int64_t sx = fromX, sy = fromY, dx = gd.Edge(x), dy = gd.Edge(y), w = fromW, h = fromH;
-    if (sx < 0) { dx -= sx; w += sx; sx = 0; }
-    if (sy < 0) { dy -= sy; h += sy; sy = 0; }
-    if (dx < 0) { sx -= dx; w += dx; dx = 0; }
-    if (dy < 0) { sy -= dy; h += dy; dy = 0; }
+    if (sx < 0) {
+        dx -= sx;
+        w += sx;
+        sx = 0;
+    }
+    if (sy < 0) {
+        dy -= sy;
+        h += sy;
+        sy = 0;
+    }
+    if (dx < 0) {
+        sx -= dx;
+        w += dx;
+        dx = 0;
+    }
+    if (dy < 0) {
+        sy -= dy;
+        h += dy;
+        dy = 0;
+    }
     w = std::min({w, int64_t{src->Width()} - sx, int64_t{dst->Width()} - dx});
     h = std::min({h, int64_t{src->Height()} - sy, int64_t{dst->Height()} - dy});
     if (w <= 0 || h <= 0) return TRUE;
@@ -192,7 +208,7 @@ Bitmap PainterBlock(QPainter& p, double ratio, const QRect& logical, int64_t w, 
     return view;
 }
 
-} // namespace
+}  // namespace
 
 Bitmap CDC::DirectBlock(int x, int y, int width, int height)
 {

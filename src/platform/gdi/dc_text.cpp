@@ -90,11 +90,12 @@ const Face& FaceOf(int id, double ratio = 1.0)
     }
     static std::map<std::pair<int, double>, Face> scaled;
     auto it = scaled.find({id, ratio});
-    if (it == scaled.end()) it = scaled.emplace(std::pair{id, ratio}, Realise(Specs()[static_cast<size_t>(id)], ratio)).first;
+    if (it == scaled.end())
+        it = scaled.emplace(std::pair{id, ratio}, Realise(Specs()[static_cast<size_t>(id)], ratio)).first;
     return it->second;
 }
 
-} // namespace
+}  // namespace
 
 // Kept for the whole run (never destroyed, so no order problem at exit).
 CFont& StockSystemFont()
@@ -125,21 +126,18 @@ QFont MapFont(const char* faceName, int pixelHeight, int weight, bool fixedPitch
     return f;
 }
 
-BOOL CFont::CreateFont(int height, int, int, int, int weight, int italic, int underline,
-                       int strikeOut, int, int, int, int, int pitchAndFamily, const char* faceName)
+BOOL CFont::CreateFont(int height, int, int, int, int weight, int italic, int underline, int strikeOut, int, int, int,
+                       int, int pitchAndFamily, const char* faceName)
 {
     m_face = FaceId({faceName ? faceName : "", height == 0 ? -12 : std::clamp(height, -512, 512),
-                     weight == 0 ? FW_NORMAL : weight, (pitchAndFamily & 3) == FIXED_PITCH, italic != 0,
-                     underline != 0, strikeOut != 0});
+                     weight == 0 ? FW_NORMAL : weight, (pitchAndFamily & 3) == FIXED_PITCH, italic != 0, underline != 0,
+                     strikeOut != 0});
     return MarkCreated();
 }
 
 QFont CFont::Font() const { return m_face >= 0 ? FaceOf(m_face).font : QFont(); }
 
-int CDC::CurrentFace() const
-{
-    return m_font && m_font->m_face >= 0 ? m_font->m_face : StockSystemFont().m_face;
-}
+int CDC::CurrentFace() const { return m_font && m_font->m_face >= 0 ? m_font->m_face : StockSystemFont().m_face; }
 
 namespace {
 
@@ -215,8 +213,8 @@ const LaidOutText& LayOut(int face, const std::string& text)
 // Draws the glyphs at the laid-out positions, `ratio` device pixels per
 // pixel from the cell's top left (x, y) in device pixels, in the font made
 // for that ratio.
-void DrawLaidOut(QPainter& p, int face, double ratio, const std::string& text, const LaidOutText& laid,
-                 COLORREF colour, int x, int y)
+void DrawLaidOut(QPainter& p, int face, double ratio, const std::string& text, const LaidOutText& laid, COLORREF colour,
+                 int x, int y)
 {
     const Face& f = FaceOf(face, ratio);
     p.setPen(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
@@ -241,8 +239,7 @@ void DrawLaidOut(QPainter& p, int face, double ratio, const std::string& text, c
 
 // The same labels are drawn on every paint; their opaque cells are kept, in
 // device pixels, a pixel larger than the cell can come out at any position.
-const Bitmap& OpaqueTextCell(int face, double ratio, const std::string& text, const LaidOutText& laid,
-                             COLORREF colour)
+const Bitmap& OpaqueTextCell(int face, double ratio, const std::string& text, const LaidOutText& laid, COLORREF colour)
 {
     static std::map<std::tuple<int, double, COLORREF>, std::unordered_map<std::string, Bitmap>> cells;
     auto& known = cells[{face, ratio, colour}];
@@ -261,12 +258,9 @@ const Bitmap& OpaqueTextCell(int face, double ratio, const std::string& text, co
     return known.emplace(text, std::move(cell)).first->second;
 }
 
-} // namespace
+}  // namespace
 
-SIZE CDC::GetTextExtent(const std::string& text) const
-{
-    return LayOut(CurrentFace(), text).size;
-}
+SIZE CDC::GetTextExtent(const std::string& text) const { return LayOut(CurrentFace(), text).size; }
 
 int CDC::DrawText(const std::string& text, RECT* rect, unsigned format)
 {
@@ -302,8 +296,10 @@ int CDC::DrawText(const std::string& text, RECT* rect, unsigned format)
     if (m_bkMode == OPAQUE) {
         // An opaque text is a picture of its own cell: render it once, copy it.
         const Bitmap& cell = OpaqueTextCell(face, g.ratio, text, laid, m_textColour);
-        const int64_t left = std::max(visLeft, cellLeft), right = std::min({visRight, cellRight, cellLeft + cell.Width()});
-        const int64_t top = std::max(visTop, cellTop), bottom = std::min({visBottom, cellBottom, cellTop + cell.Height()});
+        const int64_t left = std::max(visLeft, cellLeft),
+                      right = std::min({visRight, cellRight, cellLeft + cell.Width()});
+        const int64_t top = std::max(visTop, cellTop),
+                      bottom = std::min({visBottom, cellBottom, cellTop + cell.Height()});
         for (int64_t row = top; row < bottom && left < right; ++row) {
             const uint32_t* from = cell.Bits() + (row - cellTop) * cell.Width() + (left - cellLeft);
             uint32_t* to = s->Bits() + row * s->Stride() + left;

@@ -21,8 +21,8 @@ int GdiLiveObjectCount();
 // glyph pixels.
 struct DrawnText {
     std::string text;
-    RECT box;        // the rectangle passed in
-    RECT cell;       // where the text cell landed
+    RECT box;   // the rectangle passed in
+    RECT cell;  // where the text cell landed
     COLORREF colour;
 };
 // While set, every DrawText appends to `log`; null stops recording.
@@ -71,13 +71,13 @@ public:
     // Faces map "ＭＳ ゴシック" -> IPAGothic, "ＭＳ Ｐゴシック" -> IPAPGothic.
     // A positive height is the cell height (ascent + descent) in pixels, a
     // negative one the em height, 0 an em of 12.
-    BOOL CreateFont(int height, int width, int escapement, int orientation, int weight,
-                    int italic, int underline, int strikeOut, int charSet, int outPrecision,
-                    int clipPrecision, int quality, int pitchAndFamily, const char* faceName);
+    BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, int italic, int underline,
+                    int strikeOut, int charSet, int outPrecision, int clipPrecision, int quality, int pitchAndFamily,
+                    const char* faceName);
     // At one device pixel per pixel; made real only when first asked for
     // or drawn with: the toolkit's loading of a face is the dear part.
     QFont Font() const;
-    int m_face = -1;   // what the text caches know this font by
+    int m_face = -1;  // what the text caches know this font by
 };
 // The Qt font for a face name as the program's templates give it.
 QFont MapFont(const char* faceName, int pixelHeight, int weight, bool fixedPitch);

@@ -34,7 +34,8 @@ inline void FillRows(uint32_t* first, size_t stride, int64_t rows, int64_t count
         for (int64_t y = 0; y < rows; ++y, first += stride) first[0] = first[1] = first[2] = value;
         return;
     default:
-        for (int64_t y = 0; y < rows; ++y, first += stride) std::fill(first, first + std::max<int64_t>(count, 0), value);
+        for (int64_t y = 0; y < rows; ++y, first += stride)
+            std::fill(first, first + std::max<int64_t>(count, 0), value);
     }
 }
 
@@ -101,9 +102,15 @@ void Walk(Segment s, Visit&& visit)
         visit(s.x0, s.y0);
         if (atEnd) break;
         const int64_t e2 = 2 * err;
-        if (e2 >= dy) { err += dy; s.x0 += sx; }
-        if (e2 <= dx) { err += dx; s.y0 += sy; }
+        if (e2 >= dy) {
+            err += dy;
+            s.x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            s.y0 += sy;
+        }
     }
 }
 
-} // namespace raster::detail
+}  // namespace raster::detail

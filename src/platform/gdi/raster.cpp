@@ -64,8 +64,7 @@ private:
 void Plot(Bitmap& bmp, const RECT& c, int64_t x, int64_t y, uint32_t rgb)
 {
     if (x < c.left || y < c.top || x >= c.right || y >= c.bottom) return;
-    bmp.Bits()[static_cast<size_t>(y) * static_cast<size_t>(bmp.Stride()) + static_cast<size_t>(x)] =
-        0xFF000000u | rgb;
+    bmp.Bits()[static_cast<size_t>(y) * static_cast<size_t>(bmp.Stride()) + static_cast<size_t>(x)] = 0xFF000000u | rgb;
 }
 
 // A width-w pen covers w x w pixels per step, the extra pixel of an even
@@ -103,7 +102,10 @@ bool ClipSegment(const RECT& c, int margin, double& x0, double& y0, double& x1, 
     }
     const double nx0 = x0 + t0 * dx, ny0 = y0 + t0 * dy;
     const double nx1 = x0 + t1 * dx, ny1 = y0 + t1 * dy;
-    x0 = nx0; y0 = ny0; x1 = nx1; y1 = ny1;
+    x0 = nx0;
+    y0 = ny0;
+    x1 = nx1;
+    y1 = ny1;
     return true;
 }
 
@@ -283,10 +285,9 @@ int StampedThinOrWide(Bitmap& bmp, const RECT& c, const Pen& pen, const Segment&
     return phase;
 }
 
-} // namespace
+}  // namespace
 
-void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, int* dotPhase,
-          const uint32_t* gapRgb)
+void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, int* dotPhase, const uint32_t* gapRgb)
 {
     const RECT c = Effective(bmp, clip);
     if (c.left >= c.right || c.top >= c.bottom) return;
@@ -307,4 +308,4 @@ void Line(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, POINT to, i
     if (dotPhase) *dotPhase = phase;
 }
 
-} // namespace raster
+}  // namespace raster

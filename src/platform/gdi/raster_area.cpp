@@ -51,4 +51,4 @@ void Rectangle(Bitmap& bmp, const RECT& clip, const Pen* pen, const uint32_t* fi
     Line(bmp, clip, *pen, {l, b}, {l, t}, &phase);
 }
 
-} // namespace raster
+}  // namespace raster

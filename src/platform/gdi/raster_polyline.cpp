@@ -160,7 +160,7 @@ void SegmentBySegment(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from,
     }
 }
 
-} // namespace
+}  // namespace
 
 void Polyline(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, const POINT* to, int count, int* dotPhase)
 {
@@ -194,4 +194,4 @@ void Polyline(Bitmap& bmp, const RECT& clip, const Pen& pen, POINT from, const P
     if (dotPhase) *dotPhase = phase;
 }
 
-} // namespace raster
+}  // namespace raster

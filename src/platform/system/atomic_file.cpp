@@ -118,4 +118,4 @@ void AtomicFileWriter::Abort()
     m_tempPath.clear();
 }
 
-} // namespace tovela::sys
+}  // namespace tovela::sys

@@ -42,9 +42,9 @@ public:
     // Why Open refused a target, beyond what Error() says.
     enum class Refusal {
         None,
-        NotRegular,    // the target exists and is no regular file
-        PlantedFile,   // another user's file in a shared sticky folder
-        PlantedLink,   // another user's link in a shared sticky folder
+        NotRegular,   // the target exists and is no regular file
+        PlantedFile,  // another user's file in a shared sticky folder
+        PlantedLink,  // another user's link in a shared sticky folder
     };
 
     AtomicFileWriter() = default;
@@ -91,4 +91,4 @@ private:
     std::vector<FileId> m_spare;
 };
 
-} // namespace tovela::sys
+}  // namespace tovela::sys

@@ -7,7 +7,7 @@ namespace tovela::sys {
 
 namespace {
 std::function<int64_t()> g_clock;
-} // namespace
+}  // namespace
 
 int64_t CurrentTime()
 {
@@ -31,4 +31,4 @@ bool LocalDate(int64_t t, CalendarDate* out)
     return true;
 }
 
-} // namespace tovela::sys
+}  // namespace tovela::sys

@@ -18,4 +18,4 @@ struct CalendarDate {
 // Local calendar date of `t`; false when the conversion fails.
 bool LocalDate(int64_t t, CalendarDate* out);
 
-} // namespace tovela::sys
+}  // namespace tovela::sys

@@ -9,7 +9,7 @@ namespace tovela::sys {
 
 namespace {
 std::string g_moduleOverride;
-} // namespace
+}  // namespace
 
 std::string GetModuleFileName()
 {
@@ -42,4 +42,4 @@ std::string TitleOf(const std::string& path)
     return name;
 }
 
-} // namespace tovela::sys
+}  // namespace tovela::sys

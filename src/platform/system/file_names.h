@@ -19,4 +19,4 @@ std::string FolderOf(const std::string& path);
 // File name without folder and extension: the program's title.
 std::string TitleOf(const std::string& path);
 
-} // namespace tovela::sys
+}  // namespace tovela::sys

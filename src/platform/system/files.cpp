@@ -15,10 +15,7 @@ void UniqueFd::Reset(int fd)
     m_fd = fd;
 }
 
-bool UniqueFd::Close()
-{
-    return close(Release()) == 0;
-}
+bool UniqueFd::Close() { return close(Release()) == 0; }
 
 bool WriteAll(int fd, std::string_view bytes)
 {
@@ -68,7 +65,7 @@ bool InGroup(gid_t gid)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 int WriteRefusal(int dir, const std::string& name, const struct stat& st)
 {
@@ -105,4 +102,4 @@ mode_t CurrentUmask()
     return mask;
 }
 
-} // namespace tovela::sys
+}  // namespace tovela::sys

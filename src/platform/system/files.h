@@ -60,4 +60,4 @@ int WriteRefusal(int dir, const std::string& name, const struct stat& st);
 // The process's file creation mask, read without changing it.
 mode_t CurrentUmask();
 
-} // namespace tovela::sys
+}  // namespace tovela::sys

@@ -19,13 +19,13 @@ namespace tovela::sys {
 // for the lock.
 FolderLock LockFolder(int dir)
 {
-    timespec start {};
+    timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
         if (flock(dir, LOCK_EX | LOCK_NB) == 0) return FolderLock::Held;
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) return FolderLock::Unsupported;
-        timespec now {};
+        timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         const long long waited = (now.tv_sec - start.tv_sec) * 1000LL + (now.tv_nsec - start.tv_nsec) / 1000000;
         if (waited >= kFolderLockWaitMs) return FolderLock::Busy;
@@ -43,7 +43,7 @@ struct ClaimedFolder {
 };
 ClaimedFolder g_claimed;
 
-} // namespace
+}  // namespace
 
 FolderUse ClaimFolder(const std::string& folder)
 {
@@ -68,4 +68,4 @@ FolderUse ClaimFolder(const std::string& folder)
     return probe.l_type == F_UNLCK ? FolderUse::Free : FolderUse::Used;
 }
 
-} // namespace tovela::sys
+}  // namespace tovela::sys

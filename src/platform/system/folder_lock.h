@@ -23,4 +23,4 @@ FolderLock LockFolder(int dir);
 enum class FolderUse { Free, Used, Unknown };
 FolderUse ClaimFolder(const std::string& folder);
 
-} // namespace tovela::sys
+}  // namespace tovela::sys

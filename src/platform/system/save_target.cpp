@@ -104,7 +104,7 @@ bool ReadLink(const SaveTarget& target, const std::string& name, std::string* te
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int FindSaveTarget(const std::string& path, SaveTarget* target, std::string* refusedLink)
 {

@@ -41,4 +41,4 @@ bool IsPlanted(const SaveTarget& target, uid_t owner);
 // user pass (search permission), as for the shell.
 int FindSaveTarget(const std::string& path, SaveTarget* target, std::string* refusedLink);
 
-} // namespace tovela::sys
+}  // namespace tovela::sys

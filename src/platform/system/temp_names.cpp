@@ -39,7 +39,8 @@ bool ReadDecimal(const std::string& s, size_t* i, size_t maxDigits, long long* v
 {
     const size_t start = *i;
     *value = 0;
-    while (*i < s.size() && *i - start < maxDigits && s[*i] >= '0' && s[*i] <= '9') *value = *value * 10 + (s[(*i)++] - '0');
+    while (*i < s.size() && *i - start < maxDigits && s[*i] >= '0' && s[*i] <= '9')
+        *value = *value * 10 + (s[(*i)++] - '0');
     const size_t digits = *i - start;
     return digits > 0 && !(digits > 1 && s[start] == '0');
 }
@@ -64,7 +65,7 @@ unsigned RandomNumber()
     unsigned value = 0;
     if (getrandom(&value, sizeof value, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof value)) return value;
     // No entropy yet (early boot): the clock still differs from a guess.
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<unsigned>(now.tv_nsec) ^ static_cast<unsigned>(now.tv_sec) * 2654435761u;
 }
@@ -79,7 +80,7 @@ long long PidMax()
     return value > 0 && value <= kPidLimit ? value : kPidLimit;
 }
 
-} // namespace
+}  // namespace
 
 std::string AtomicTempName(const std::string& name, pid_t owner, unsigned serial)
 {
@@ -131,4 +132,4 @@ void RemoveStaleTemps(int dir, const std::vector<FileId>& spare)
     for (const std::string& name : stale) unlinkat(dir, name.c_str(), 0);
 }
 
-} // namespace tovela::sys
+}  // namespace tovela::sys

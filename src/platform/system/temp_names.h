@@ -36,4 +36,4 @@ struct FileId {
 // a name of this form may be a lab's file all the same).
 void RemoveStaleTemps(int dir, const std::vector<FileId>& spare);
 
-} // namespace tovela::sys
+}  // namespace tovela::sys

@@ -26,4 +26,4 @@ std::string Cp932ToUtf8(std::string_view text);
 // that is no code page 932 character, a cut-off one at the end included.
 bool Cp932ToUtf8Exact(std::string_view text, std::string* out);
 
-} // namespace tovela::sys
+}  // namespace tovela::sys

@@ -52,7 +52,8 @@ public:
         m_pending.append(text);
         if (!m_scheduled) {
             m_scheduled = true;
-            QMetaObject::invokeMethod(this, [this] { Speak(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { Speak(); }, Qt::QueuedConnection);
         }
     }
 
@@ -79,10 +80,7 @@ private:
 class AccessibleAnnouncer : public QAccessibleObject {
 public:
     explicit AccessibleAnnouncer(Announcer* a) : QAccessibleObject(a) {}
-    QAccessibleInterface* parent() const override
-    {
-        return QAccessible::queryAccessibleInterface(object()->parent());
-    }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(object()->parent()); }
     int childCount() const override { return 0; }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
@@ -145,8 +143,7 @@ public:
     QAccessibleInterface* child(int index) const override
     {
         const QObjectList children = TreeChildren(widget());
-        return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children[index])
-                                                     : nullptr;
+        return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children[index]) : nullptr;
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override
@@ -334,7 +331,7 @@ QAccessibleInterface* DialogInterfaces(const QString& className, QObject* object
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void InstallAccessibleInterfaces()
 {
@@ -345,10 +342,7 @@ void InstallAccessibleInterfaces()
     (void)installed;
 }
 
-void MakeReadableStatic(QLabel* label)
-{
-    label->setProperty(kStaticProperty, true);
-}
+void MakeReadableStatic(QLabel* label) { label->setProperty(kStaticProperty, true); }
 
 void StaticTextChanged(QLabel* label, const QString& old, bool speak)
 {

@@ -17,7 +17,7 @@ CWinApp*& TheApp()
     return app;
 }
 
-} // namespace
+}  // namespace
 
 CWinApp::CWinApp() { TheApp() = this; }
 

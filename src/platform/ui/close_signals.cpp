@@ -87,8 +87,7 @@ bool CloseMainWindow()
 void OnSignalRead(int fd)
 {
     char bytes[16];
-    while (read(fd, bytes, sizeof bytes) > 0) {
-    }
+    while (read(fd, bytes, sizeof bytes) > 0) {}
     SetMessageBoxHandler(ReportOnStandardError);
     SetFileDialogHandler(NoFileChosen);
     if (CloseMainWindow()) return;
@@ -119,7 +118,7 @@ void SaveOnExit()
     dlg->NotifyDestroy();
 }
 
-} // namespace
+}  // namespace
 
 void InstallCloseSignals()
 {

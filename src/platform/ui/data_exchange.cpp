@@ -29,12 +29,9 @@ QLineEdit* NumberEdit(CDataExchange* dx, int id)
 
 // Digits typed in full-width mode are taken as the ASCII ones; any other
 // character goes to the scanner as typed.
-std::string NumberText(const QLineEdit* e)
-{
-    return tovela::HalfWidthNumberText(e->text().toStdString());
-}
+std::string NumberText(const QLineEdit* e) { return tovela::HalfWidthNumberText(e->text().toStdString()); }
 
-} // namespace
+}  // namespace
 
 void DDX_Text(CDataExchange* dx, int id, int32_t& value)
 {

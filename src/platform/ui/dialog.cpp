@@ -99,7 +99,7 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent)
     switch (c.kind) {
     case ControlKind::Edit: {
         auto* e = new EditField(parent);
-        e->setAlignment((c.style & ES_RIGHT) ? Qt::AlignRight | Qt::AlignVCenter
+        e->setAlignment((c.style & ES_RIGHT)    ? Qt::AlignRight | Qt::AlignVCenter
                         : (c.style & ES_CENTER) ? Qt::AlignHCenter | Qt::AlignVCenter
                                                 : Qt::AlignLeft | Qt::AlignVCenter);
         e->setText(text);
@@ -113,8 +113,7 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent)
         b->setDefault((c.style & 0xF) == BS_DEFPUSHBUTTON);
         return b;
     }
-    case ControlKind::GroupBox:
-        return new QGroupBox(text, parent);
+    case ControlKind::GroupBox: return new QGroupBox(text, parent);
     case ControlKind::ComboBox: {
         auto* cb = new QComboBox(parent);
         cb->setMaxVisibleItems(16);
@@ -136,7 +135,7 @@ QWidget* MakeControl(const ControlTemplate& c, QWidget* parent)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void CDialog::CreateWidget()
 {
@@ -150,9 +149,8 @@ void CDialog::CreateWidget()
     m_destroyNotified = false;
     m_hWnd = m_dialog;
     m_dialog->setWindowTitle(QString::fromUtf8(m_template.caption));
-    m_dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                             Qt::MSWindowsFixedSizeDialogHint);
+    m_dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                             Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     // 9 points at 96 dots per inch, as the templates were laid out for.
     const int fontPx = (m_template.fontPoints * 96 + 36) / 72;
     const QFont font = MapFont(m_template.fontFace, fontPx, FW_NORMAL, false);
@@ -329,14 +327,11 @@ void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 void CDialog::OnSysCommand(UINT id, LPARAM)
 {
     switch (id & 0xFFF0) {
-    case SC_CLOSE:
-        OnCancel();
-        break;
+    case SC_CLOSE: OnCancel(); break;
     case SC_MOVE:
         if (m_dialog && m_dialog->windowHandle()) m_dialog->windowHandle()->startSystemMove();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

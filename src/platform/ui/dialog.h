@@ -56,7 +56,7 @@ inline constexpr UINT SC_MOVE = 0xF010;
 inline constexpr UINT SC_CLOSE = 0xF060;
 
 inline constexpr UINT MB_OK = 0x0;
-inline constexpr UINT MB_OKCANCEL = 0x1;  // IDOK or IDCANCEL
+inline constexpr UINT MB_OKCANCEL = 0x1;     // IDOK or IDCANCEL
 inline constexpr UINT MB_YESNOCANCEL = 0x3;  // IDYES, IDNO or IDCANCEL
 inline constexpr UINT MB_ICONERROR = 0x10;
 inline constexpr UINT MB_ICONEXCLAMATION = 0x30;

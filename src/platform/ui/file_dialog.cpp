@@ -51,8 +51,8 @@ private:
 std::string DefaultFileDialog(const FileDialogCall& call)
 {
     QWidget* parent = QApplication::activeWindow();
-    SaveAsDialog dialog(parent, call.open ? QStringLiteral("開く") : QStringLiteral("名前を付けて保存"), ToQ(call.folder),
-                        QtFilter(call.filter));
+    SaveAsDialog dialog(parent, call.open ? QStringLiteral("開く") : QStringLiteral("名前を付けて保存"),
+                        ToQ(call.folder), QtFilter(call.filter));
     dialog.setAcceptMode(call.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(call.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setDefaultSuffix(ToQ(call.defaultExt));
@@ -68,7 +68,7 @@ FileDialogHandler& Handler()
     return handler;
 }
 
-} // namespace
+}  // namespace
 
 FileDialogHandler SetFileDialogHandler(FileDialogHandler handler)
 {
@@ -80,8 +80,7 @@ FileDialogHandler SetFileDialogHandler(FileDialogHandler handler)
 CFileDialog::CFileDialog(BOOL openFile, const char* defaultExt, const char* fileName, DWORD flags, const char* filter,
                          CWnd*)
     : m_call{{}, fileName ? fileName : "", defaultExt ? defaultExt : "", filter ? filter : "", flags, openFile != FALSE}
-{
-}
+{}
 
 INT_PTR CFileDialog::DoModal()
 {

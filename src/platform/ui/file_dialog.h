@@ -17,7 +17,7 @@ struct FileDialogCall {
     std::string defaultExt;  // added to a name typed without one ("pdf")
     std::string filter;      // "PDF (*.pdf)|*.pdf||", Windows' form
     DWORD flags;
-    bool open = false;       // an open dialog: an existing file
+    bool open = false;  // an open dialog: an existing file
 };
 // The chosen full path, or "" when the user cancelled.
 using FileDialogHandler = std::function<std::string(const FileDialogCall&)>;

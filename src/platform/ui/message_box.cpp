@@ -15,11 +15,12 @@ int DefaultMessageBox(const MessageBoxCall& call)
     box.setWindowTitle(ToQ(call.caption));
     box.setText(ToQ(call.text));
     const UINT icon = call.type & 0xF0;
-    box.setIcon(icon == MB_ICONERROR ? QMessageBox::Critical
+    box.setIcon(icon == MB_ICONERROR         ? QMessageBox::Critical
                 : icon == MB_ICONEXCLAMATION ? QMessageBox::Warning
                                              : QMessageBox::NoIcon);
     if ((call.type & 0xF) == MB_YESNOCANCEL) {
-        QPushButton* yes = box.addButton(call.yes.empty() ? QStringLiteral("はい") : ToQ(call.yes), QMessageBox::YesRole);
+        QPushButton* yes =
+            box.addButton(call.yes.empty() ? QStringLiteral("はい") : ToQ(call.yes), QMessageBox::YesRole);
         QPushButton* no = box.addButton(call.no.empty() ? QStringLiteral("いいえ") : ToQ(call.no), QMessageBox::NoRole);
         QPushButton* cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
         box.setDefaultButton(yes);
@@ -42,7 +43,7 @@ MessageBoxHandler& Handler()
     return handler;
 }
 
-} // namespace
+}  // namespace
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
 {
@@ -53,10 +54,7 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
 
 std::string AfxGetAppTitle() { return tovela::sys::TitleOf(tovela::sys::GetModuleFileName()); }
 
-int AfxMessageBox(const std::string& text, UINT type)
-{
-    return Handler()({text, AfxGetAppTitle(), type, {}, {}});
-}
+int AfxMessageBox(const std::string& text, UINT type) { return Handler()({text, AfxGetAppTitle(), type, {}, {}}); }
 
 int AfxMessageBox(const std::string& text, const std::string& yes, const std::string& no)
 {

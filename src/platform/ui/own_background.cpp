@@ -64,7 +64,7 @@ QImage PaintedBeneath(QWidget* control, const QPaintEvent* event, QPainter& pain
     return beneath;
 }
 
-} // namespace
+}  // namespace
 
 void OwnBackground::Learn(QWidget* control, QImage picture)
 {

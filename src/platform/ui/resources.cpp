@@ -16,7 +16,7 @@ std::map<int, std::string>& Strings()
     return strings;
 }
 
-} // namespace
+}  // namespace
 
 void RegisterIconResource(int id, const QIcon& icon) { Icons()[id] = icon; }
 void RegisterStringResource(int id, const std::string& text) { Strings()[id] = text; }

@@ -18,7 +18,7 @@ size_t SkipBlanks(const std::string& s, size_t i)
 
 using tovela::IsDigit;
 
-} // namespace
+}  // namespace
 
 bool ScanInt(const std::string& text, int32_t* value)
 {
@@ -45,10 +45,16 @@ bool ScanReal(const std::string& text, double* value)
     const size_t start = i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     size_t mantissa = 0;
-    while (i < text.size() && IsDigit(text[i])) { ++i; ++mantissa; }
+    while (i < text.size() && IsDigit(text[i])) {
+        ++i;
+        ++mantissa;
+    }
     if (i < text.size() && text[i] == '.') {
         ++i;
-        while (i < text.size() && IsDigit(text[i])) { ++i; ++mantissa; }
+        while (i < text.size() && IsDigit(text[i])) {
+            ++i;
+            ++mantissa;
+        }
     }
     if (mantissa == 0) return false;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {

@@ -30,10 +30,7 @@ Qt::KeyboardModifiers Modifiers(const QKeyEvent* key)
 // The Menu key reaches us as a keyboard context-menu event, which the
 // platform makes of it (X11 and Wayland do, as Windows does); Shift+F10 only
 // Windows turns into one.
-bool IsContextMenuKey(const QKeyEvent* key)
-{
-    return key->key() == Qt::Key_F10 && Modifiers(key) == Qt::ShiftModifier;
-}
+bool IsContextMenuKey(const QKeyEvent* key) { return key->key() == Qt::Key_F10 && Modifiers(key) == Qt::ShiftModifier; }
 
 bool Matches(const ACCEL& a, const QKeyEvent* key)
 {
@@ -45,7 +42,7 @@ bool Matches(const ACCEL& a, const QKeyEvent* key)
     return (a.fVirt & FVIRTKEY) && key->key() == a.key && Modifiers(key) == want;
 }
 
-} // namespace
+}  // namespace
 
 bool DialogWidget::eventFilter(QObject* watched, QEvent* event)
 {

@@ -45,8 +45,7 @@ void CWnd::SetWindowText(const std::string& text)
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
         e->setText(ToQ(text));
         e->setCursorPosition(0);  // a new text shows from its start, as on Windows
-    }
-    else if (auto* l = qobject_cast<QLabel*>(w)) {
+    } else if (auto* l = qobject_cast<QLabel*>(w)) {
         const QString t = ToQ(text);
         auto* fit = dynamic_cast<FitLabel*>(l);
         const QString old = l->text();
@@ -56,8 +55,7 @@ void CWnd::SetWindowText(const std::string& text)
             if (fit) fit->Refit();
         }
         if (fit) TextChanged(fit, old);
-    }
-    else if (auto* b = qobject_cast<QPushButton*>(w)) b->setText(ToQ(text));
+    } else if (auto* b = qobject_cast<QPushButton*>(w)) b->setText(ToQ(text));
     else if (auto* g = qobject_cast<QGroupBox*>(w)) g->setTitle(ToQ(text));
     else w->setWindowTitle(ToQ(text));
 }
@@ -94,10 +92,7 @@ CPaintDC::CPaintDC(CWnd* wnd)
     }
 }
 
-CPaintDC::~CPaintDC()
-{
-    AttachPainter(nullptr);
-}
+CPaintDC::~CPaintDC() { AttachPainter(nullptr); }
 
 HostWidget::HostWidget(QWidget* parent, bool blackRect) : QWidget(parent), m_blackRect(blackRect) {}
 
@@ -119,7 +114,7 @@ POINT At(const QMouseEvent* e)
     const QPoint p = e->position().toPoint();
     return {p.x(), p.y()};
 }
-} // namespace
+}  // namespace
 
 void HostWidget::mousePressEvent(QMouseEvent* e)
 {
@@ -214,7 +209,7 @@ constexpr int kLineEditMargin = 2;
 // Condensed further than this a text turns hard to read; it scrolls instead.
 constexpr int kMinStretch = 66;
 
-} // namespace
+}  // namespace
 
 EditField::EditField(QWidget* parent) : QLineEdit(parent)
 {
@@ -271,8 +266,7 @@ void EditField::focusInEvent(QFocusEvent* event)
         // As a dialog sets the focus: the whole text, ready to be replaced.
         selectAll();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
