@@ -18,7 +18,7 @@ build=(
 display=(xvfb xauth)
 test=(
   libgtest-dev libbenchmark-dev
-  clang libclang-rt-14-dev valgrind
+  clang libclang-rt-14-dev clang-format valgrind
   xvfb xauth xdotool
   dbus-daemon dbus-x11
   lintian appstream appstream-compose desktop-file-utils
