@@ -214,6 +214,10 @@ private:
     void ChooseAddedColumns(bool nuclides);
     // below_limit_date of a computed row.
     void FillLimitDate(const DecayResult& r, double tm, double dRelease, RowCells* cells) const;
+    // below_limit_date as the row's bounds allow it.
+    void FillBelowLimit(const RowInputs& in, const DecayFactors& f, const DecayResult& r, double tm, double dRelease,
+                        RowCells* cells) const;
+    void FillUncertainties(const RowInputs& in, const DecayFactors& f, double uRatio, RowCells* cells) const;
     void FillRatioCheck(const RowInputs& in, const DecayResult& r, double uRatio, RowCells* cells) const;
     // ReadRow's steps, in the order a row's errors are told. A column the
     // table lacks is not looked at: most tables lack most of them.

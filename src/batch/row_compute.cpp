@@ -254,7 +254,6 @@ void BatchTable::ComputeRow(const RowInputs& in, DecayCache* cache, RowCells* ce
     out.censored.clear();
     out.disagrees = false;
     const auto set = [&](OutputColumn c, double v) { out[c] = {true, v, {}}; };
-    const auto word = [&](OutputColumn c, std::string_view w) { out[c] = {true, 0, w}; };
 
     const double dRelease = cache->DayNumber(in.release, 0);
     const double dMeasure = cache->DayNumber(in.measure, 1);
@@ -282,36 +281,45 @@ void BatchTable::ComputeRow(const RowInputs& in, DecayCache* cache, RowCells* ce
     if (in.nuclides) FillRatioCheck(in, r, uRatio, &out);
     if (m_totalChecked) FillTotalCheck(in, &out);
     if (m_opt.ndAs) FillCensoredNames(in, &out);
-    if (m_opt.limit) {
-        // Decided on the upper bound of each input, whatever is written.
-        const bool unknown = in.kindTotal == Measured::Kind::NotDetected || in.kind137 == Measured::Kind::NotDetected ||
-                             in.kind134 == Measured::Kind::NotDetected;
-        if (unknown) word(OutputColumn::BelowLimitDate, Pick(m_opt.headers, "not_checked", "判定不能"));
-        else if (!in.Censored() || !m_opt.ndAs) FillLimitDate(r, tm, dRelease, &out);
-        else {
-            const DecayResult upper =
-                in.nuclides ? ApplyMeasuredNuclides(f, in.upper137, in.upper134) : ApplyMeasuredTotal(f, in.upperTotal);
-            FillLimitDate(upper, tm, dRelease, &out);
-        }
-    }
+    if (m_opt.limit) FillBelowLimit(in, f, r, tm, dRelease, &out);
     if (in.Censored() && !m_opt.ndAs) {
         // An uncertainty of a bound says nothing; the bounds say it all.
         MarkBounds(in, f, &out);
         return;
     }
-    if (in.nuclides ? in.u137.has_value() : in.uTotal.has_value()) {
-        const ActivityUncertainties u = in.nuclides ? PropagateNuclideUncertainties(f, *in.u137, *in.u134)
-                                                    : PropagateTotalUncertainty(f, *in.uTotal);
-        set(OutputColumn::UCs137Measured, u.measured137);
-        set(OutputColumn::UCs134Measured, u.measured134);
-        set(OutputColumn::UCs137Release, u.release137);
-        set(OutputColumn::UCs134Release, u.release134);
-        set(OutputColumn::UTotalRelease, u.releaseTotal);
-        set(OutputColumn::UCs137Calc, u.forecast137);
-        set(OutputColumn::UCs134Calc, u.forecast134);
-        set(OutputColumn::UTotalCalc, u.forecastTotal);
-        if (in.nuclides) set(OutputColumn::URatio134Observed, uRatio);
+    if (in.nuclides ? in.u137.has_value() : in.uTotal.has_value()) FillUncertainties(in, f, uRatio, &out);
+}
+
+void BatchTable::FillBelowLimit(const RowInputs& in, const DecayFactors& f, const DecayResult& r, double tm,
+                                double dRelease, RowCells* cells) const
+{
+    // Decided on the upper bound of each input, whatever is written.
+    const bool unknown = in.kindTotal == Measured::Kind::NotDetected || in.kind137 == Measured::Kind::NotDetected ||
+                         in.kind134 == Measured::Kind::NotDetected;
+    if (unknown) (*cells)[OutputColumn::BelowLimitDate] = {true, 0, Pick(m_opt.headers, "not_checked", "判定不能")};
+    else if (!in.Censored() || !m_opt.ndAs) FillLimitDate(r, tm, dRelease, cells);
+    else {
+        const DecayResult upper =
+            in.nuclides ? ApplyMeasuredNuclides(f, in.upper137, in.upper134) : ApplyMeasuredTotal(f, in.upperTotal);
+        FillLimitDate(upper, tm, dRelease, cells);
     }
+}
+
+void BatchTable::FillUncertainties(const RowInputs& in, const DecayFactors& f, double uRatio, RowCells* cells) const
+{
+    RowCells& out = *cells;
+    const auto set = [&](OutputColumn c, double v) { out[c] = {true, v, {}}; };
+    const ActivityUncertainties u =
+        in.nuclides ? PropagateNuclideUncertainties(f, *in.u137, *in.u134) : PropagateTotalUncertainty(f, *in.uTotal);
+    set(OutputColumn::UCs137Measured, u.measured137);
+    set(OutputColumn::UCs134Measured, u.measured134);
+    set(OutputColumn::UCs137Release, u.release137);
+    set(OutputColumn::UCs134Release, u.release134);
+    set(OutputColumn::UTotalRelease, u.releaseTotal);
+    set(OutputColumn::UCs137Calc, u.forecast137);
+    set(OutputColumn::UCs134Calc, u.forecast134);
+    set(OutputColumn::UTotalCalc, u.forecastTotal);
+    if (in.nuclides) set(OutputColumn::URatio134Observed, uRatio);
 }
 
 void BatchTable::FillLimitDate(const DecayResult& r, double tm, double dRelease, RowCells* cells) const

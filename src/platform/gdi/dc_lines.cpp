@@ -104,6 +104,66 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom)
     return TRUE;
 }
 
+namespace {
+
+// A block of `src` (device pixels) drawn at (x, y) in the painter's own
+// coordinates, `width` x `height` of them.
+void DrawBlock(QPainter& painter, const Bitmap& src, const raster::Grid& gs, const QRect& block, int x, int y,
+               int width, int height)
+{
+    QImage image(reinterpret_cast<const uchar*>(src.Bits()), src.Width(), src.Height(),
+                 static_cast<qsizetype>(src.Stride()) * 4, QImage::Format_RGB32);
+    const QTransform t = painter.deviceTransform();
+    if (t.type() <= QTransform::TxScale && std::abs(t.m11() - gs.ratio) < 1e-9 && std::abs(t.m22() - gs.ratio) < 1e-9) {
+        // One bitmap pixel per device pixel: put the block on whole device
+        // pixels and copy it, nothing scaled on the way.
+        const QPointF at = t.map(QPointF(x, y));
+        const QTransform device = QTransform::fromTranslate(std::round(at.x()), std::round(at.y()));
+        painter.save();
+        painter.setWorldTransform(device * t.inverted() * painter.worldTransform());
+        painter.drawImage(QPoint(0, 0), image, block);
+        painter.restore();
+    } else {
+        // A device of another resolution (a printer, a turned painter).
+        image.setDevicePixelRatio(gs.ratio);
+        painter.drawImage(QRectF(x, y, width, height), image, block);
+    }
+}
+
+// Moves a start below 0 of either bitmap to 0, the other start and the
+// length with it.
+void CutAtZero(int64_t& a, int64_t& b, int64_t& length)
+{
+    if (a < 0) {
+        b -= a;
+        length += a;
+        a = 0;
+    }
+}
+
+// The block cut to both bitmaps, then copied by whole rows.
+void CopyBlock(const Bitmap& src, Bitmap& dst, int64_t sx, int64_t sy, int64_t dx, int64_t dy, int64_t w, int64_t h)
+{
+    CutAtZero(sx, dx, w);
+    CutAtZero(sy, dy, h);
+    CutAtZero(dx, sx, w);
+    CutAtZero(dy, sy, h);
+    w = std::min({w, int64_t{src.Width()} - sx, int64_t{dst.Width()} - dx});
+    h = std::min({h, int64_t{src.Height()} - sy, int64_t{dst.Height()} - dy});
+    if (w <= 0 || h <= 0) return;
+    if (w == src.Width() && w == dst.Width() && w == src.Stride() && w == dst.Stride()) {
+        // Whole rows of bitmaps of one width: one run of memory.
+        std::copy(src.Bits() + sy * w, src.Bits() + (sy + h) * w, dst.Bits() + dy * w);
+        return;
+    }
+    for (int64_t row = 0; row < h; ++row) {
+        const uint32_t* from = src.Bits() + (sy + row) * src.Stride() + sx;
+        std::copy(from, from + w, dst.Bits() + (dy + row) * dst.Stride() + dx);
+    }
+}
+
+}  // namespace
+
 BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, uint32_t)
 {
     Bitmap* src = source ? source->Surface() : nullptr;
@@ -113,66 +173,15 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int xSrc, int
     const int64_t fromX = gs.Edge(xSrc), fromY = gs.Edge(ySrc);
     const int64_t fromW = gs.Edge(int64_t{xSrc} + width) - fromX, fromH = gs.Edge(int64_t{ySrc} + height) - fromY;
     if (m_painter) {
-        QImage image(reinterpret_cast<const uchar*>(src->Bits()), src->Width(), src->Height(),
-                     static_cast<qsizetype>(src->Stride()) * 4, QImage::Format_RGB32);
         const QRect block(static_cast<int>(fromX), static_cast<int>(fromY), static_cast<int>(fromW),
                           static_cast<int>(fromH));
-        const QTransform t = m_painter->deviceTransform();
-        if (t.type() <= QTransform::TxScale && std::abs(t.m11() - gs.ratio) < 1e-9 &&
-            std::abs(t.m22() - gs.ratio) < 1e-9) {
-            // One bitmap pixel per device pixel: put the block on whole device
-            // pixels and copy it, nothing scaled on the way.
-            const QPointF at = t.map(QPointF(x, y));
-            const QTransform device = QTransform::fromTranslate(std::round(at.x()), std::round(at.y()));
-            m_painter->save();
-            m_painter->setWorldTransform(device * t.inverted() * m_painter->worldTransform());
-            m_painter->drawImage(QPoint(0, 0), image, block);
-            m_painter->restore();
-        } else {
-            // A device of another resolution (a printer, a turned painter).
-            image.setDevicePixelRatio(gs.ratio);
-            m_painter->drawImage(QRectF(x, y, width, height), image, block);
-        }
+        DrawBlock(*m_painter, *src, gs, block, x, y, width, height);
         return TRUE;
     }
     Bitmap* dst = Surface();
     if (!dst) return FALSE;
     const raster::Grid gd = raster::GridOf(*dst);
-    // Cut the block to both bitmaps, then copy whole rows.
-    int64_t sx = fromX, sy = fromY, dx = gd.Edge(x), dy = gd.Edge(y), w = fromW, h = fromH;
-    if (sx < 0) {
-        dx -= sx;
-        w += sx;
-        sx = 0;
-    }
-    if (sy < 0) {
-        dy -= sy;
-        h += sy;
-        sy = 0;
-    }
-    if (dx < 0) {
-        sx -= dx;
-        w += dx;
-        dx = 0;
-    }
-    if (dy < 0) {
-        sy -= dy;
-        h += dy;
-        dy = 0;
-    }
-    w = std::min({w, int64_t{src->Width()} - sx, int64_t{dst->Width()} - dx});
-    h = std::min({h, int64_t{src->Height()} - sy, int64_t{dst->Height()} - dy});
-    if (w <= 0 || h <= 0) return TRUE;
-    if (w == src->Width() && w == dst->Width() && w == src->Stride() && w == dst->Stride()) {
-        // Whole rows of bitmaps of one width: one run of memory.
-        std::copy(src->Bits() + sy * w, src->Bits() + (sy + h) * w, dst->Bits() + dy * w);
-        return TRUE;
-    }
-    for (int64_t row = 0; row < h; ++row) {
-        const uint32_t* from = src->Bits() + (sy + row) * src->Stride() + sx;
-        uint32_t* to = dst->Bits() + (dy + row) * dst->Stride() + dx;
-        std::copy(from, from + w, to);
-    }
+    CopyBlock(*src, *dst, fromX, fromY, gd.Edge(x), gd.Edge(y), fromW, fromH);
     return TRUE;
 }
 
