@@ -166,6 +166,12 @@ void CTableModel::Recompute()
         if (table.ReadHeader(m_fieldViews, &stop)) m_table.emplace(std::move(table));
         else m_tableError = HeaderErrorText(table, m_header, stop);
     }
+    m_wordCells.clear();
+    for (size_t i = 0; i < static_cast<size_t>(AddedCount()); ++i) {
+        const OutputColumn c = m_table->AddedColumns()[i];
+        if (c == OutputColumn::RatioFlag || c == OutputColumn::BelowLimitDate || c == OutputColumn::TotalCheck)
+            m_wordCells.emplace_back(static_cast<uint32_t>(i), c);
+    }
     m_values.resize(m_cells.size() * static_cast<size_t>(AddedCount()));
     for (size_t i = 0; i < m_cells.size(); ++i) ComputeRow(i);
     CountMarks();
@@ -187,15 +193,28 @@ void CTableModel::ComputeRow(size_t row)
 
     const auto& added = m_table->AddedColumns();
     double* values = m_values.data() + row * added.size();
+    // The numbers and the mask first, in one plain pass; the few cells with
+    // a word or a bound after it.
+    uint64_t filled = 0;
+    bool bounded = false;
     for (size_t i = 0; i < added.size(); ++i) {
         const RowCells::Cell& c = out[added[i]];
         values[i] = c.filled ? c.value : 0.0;
-        if (!c.filled) continue;
-        result.filled.set(i);
-        if (added[i] == OutputColumn::RatioFlag) result.flagWord = WordIndex(c.text);
-        if (added[i] == OutputColumn::BelowLimitDate) result.limitWord = WordIndex(c.text);
-        if (added[i] == OutputColumn::TotalCheck) result.checkWord = WordIndex(c.text);
-        if (c.bound != Bound::Exact) Extra(&result).bounds.push_back({static_cast<uint32_t>(i), c.bound, c.upper});
+        filled |= uint64_t{c.filled} << i;
+        bounded |= c.filled && c.bound != Bound::Exact;
+    }
+    result.filled = std::bitset<kMaxAddedColumns>(filled);
+    for (const auto& [i, word] : m_wordCells) {
+        if (!((filled >> i) & 1)) continue;
+        const uint8_t index = WordIndex(out[added[i]].text);
+        if (word == OutputColumn::RatioFlag) result.flagWord = index;
+        else if (word == OutputColumn::BelowLimitDate) result.limitWord = index;
+        else result.checkWord = index;
+    }
+    for (size_t i = 0; bounded && i < added.size(); ++i) {
+        const RowCells::Cell& c = out[added[i]];
+        if (c.filled && c.bound != Bound::Exact)
+            Extra(&result).bounds.push_back({static_cast<uint32_t>(i), c.bound, c.upper});
     }
     if (!out.censored.empty()) Extra(&result).censored = out.censored;
     if (!out.error.empty()) {

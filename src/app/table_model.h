@@ -154,6 +154,7 @@ public:
 private:
     // The columns tovela-batch can add, each with its bit in a row's mask.
     static constexpr size_t kMaxAddedColumns = static_cast<size_t>(tovela::batch::OutputColumn::Count);
+    static_assert(kMaxAddedColumns <= 64, "a row's mask is built in one 64-bit word");
     // What few rows have: an error or a limit date, a censored cell, cells
     // known only as bounds (a value below a detection limit went in).
     struct RowExtra {
@@ -212,6 +213,8 @@ private:
     std::vector<double, DefaultInitAllocator<double>> m_values;
     // The words computed cells hold (constants of the library); 0 is "".
     std::vector<std::string_view> m_words{std::string_view()};
+    // The added columns whose cells are words: by index, and which word.
+    std::vector<std::pair<uint32_t, tovela::batch::OutputColumn>> m_wordCells;
     std::string m_tableError;
     int64_t m_errorRows = 0;
     int64_t m_disagreeRows = 0;
