@@ -2,6 +2,7 @@
 #include "app/table_model.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "batch/table_reader.h"
 
@@ -18,6 +19,7 @@ void PadTo(std::vector<std::string>* row, size_t width) { row->resize(width); }
 void AddVerdicts(RowVerdicts&& verdicts, size_t rows, std::vector<std::shared_ptr<const BatchMessage>>* to)
 {
     verdicts.resize(rows);
+    to->reserve(to->size() + rows);
     for (auto& v : verdicts) to->push_back(v ? std::make_shared<const BatchMessage>(std::move(*v)) : nullptr);
 }
 
@@ -78,7 +80,27 @@ PasteShape ReadPastedTable(std::string_view text, std::vector<std::string>* head
     return PasteShape::Ok;
 }
 
+const std::string CTableModel::kNoText;
+
 CTableModel::CTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+uint8_t CTableModel::WordIndex(std::string_view word)
+{
+    if (word.empty()) return 0;
+    for (size_t i = 1; i < m_words.size(); ++i) {
+        if (m_words[i] == word) return static_cast<uint8_t>(i);
+    }
+    // The library's words are a handful of constants: never near the end.
+    if (m_words.size() > UINT8_MAX) throw std::length_error("table words");
+    m_words.push_back(word);
+    return static_cast<uint8_t>(m_words.size() - 1);
+}
+
+CTableModel::RowExtra& CTableModel::Extra(RowResult* result)
+{
+    if (!result->extra) result->extra = std::make_unique<RowExtra>();
+    return *result->extra;
+}
 
 void CTableModel::SetTable(std::vector<std::string> header, std::vector<std::vector<std::string>> rows,
                            RowVerdicts verdicts)
@@ -127,7 +149,9 @@ void CTableModel::Recompute()
 {
     m_table.reset();
     m_tableError.clear();
-    m_results.assign(m_cells.size(), RowResult{});
+    m_results.clear();
+    m_results.resize(m_cells.size());
+    m_words.assign(1, std::string_view());
     m_values.clear();
     if (m_header.empty()) {
         m_tableError = kNoTableText;
@@ -141,6 +165,12 @@ void CTableModel::Recompute()
         BatchMessage stop;
         if (table.ReadHeader(m_fieldViews, &stop)) m_table.emplace(std::move(table));
         else m_tableError = HeaderErrorText(table, m_header, stop);
+    }
+    m_wordCells.clear();
+    for (size_t i = 0; i < static_cast<size_t>(AddedCount()); ++i) {
+        const OutputColumn c = m_table->AddedColumns()[i];
+        if (c == OutputColumn::RatioFlag || c == OutputColumn::BelowLimitDate || c == OutputColumn::TotalCheck)
+            m_wordCells.emplace_back(static_cast<uint32_t>(i), c);
     }
     m_values.resize(m_cells.size() * static_cast<size_t>(AddedCount()));
     for (size_t i = 0; i < m_cells.size(); ++i) ComputeRow(i);
@@ -163,22 +193,35 @@ void CTableModel::ComputeRow(size_t row)
 
     const auto& added = m_table->AddedColumns();
     double* values = m_values.data() + row * added.size();
+    // The numbers and the mask first, in one plain pass; the few cells with
+    // a word or a bound after it.
+    uint64_t filled = 0;
+    bool bounded = false;
     for (size_t i = 0; i < added.size(); ++i) {
         const RowCells::Cell& c = out[added[i]];
-        if (!c.filled) continue;
-        result.filled.set(i);
-        values[i] = c.value;
-        if (added[i] == OutputColumn::RatioFlag) result.flagWord = c.text;
-        if (added[i] == OutputColumn::BelowLimitDate) result.limitWord = c.text;
-        if (added[i] == OutputColumn::TotalCheck) result.checkWord = c.text;
-        if (c.bound != Bound::Exact) result.bounds.push_back({static_cast<uint32_t>(i), c.bound, c.upper});
+        values[i] = c.filled ? c.value : 0.0;
+        filled |= uint64_t{c.filled} << i;
+        bounded |= c.filled && c.bound != Bound::Exact;
     }
-    result.censored = out.censored;
+    result.filled = std::bitset<kMaxAddedColumns>(filled);
+    for (const auto& [i, word] : m_wordCells) {
+        if (!((filled >> i) & 1)) continue;
+        const uint8_t index = WordIndex(out[added[i]].text);
+        if (word == OutputColumn::RatioFlag) result.flagWord = index;
+        else if (word == OutputColumn::BelowLimitDate) result.limitWord = index;
+        else result.checkWord = index;
+    }
+    for (size_t i = 0; bounded && i < added.size(); ++i) {
+        const RowCells::Cell& c = out[added[i]];
+        if (c.filled && c.bound != Bound::Exact)
+            Extra(&result).bounds.push_back({static_cast<uint32_t>(i), c.bound, c.upper});
+    }
+    if (!out.censored.empty()) Extra(&result).censored = out.censored;
     if (!out.error.empty()) {
         result.mark = kMarkError;
-        result.text = out.error;
+        Extra(&result).text = out.error;
     } else {
-        result.text = out.date;
+        if (!out.date.empty()) Extra(&result).text = out.date;
         if (out.disagrees) result.mark = kMarkDisagree;
     }
 }
@@ -197,25 +240,28 @@ void CTableModel::FillCells(size_t row, RowCells* cells) const
         RowCells::Cell& c = (*cells)[added[i]];
         c.filled = true;
         c.value = values[i];
-        if (added[i] == OutputColumn::RatioFlag) c.text = result.flagWord;
-        if (added[i] == OutputColumn::BelowLimitDate) c.text = result.limitWord;
-        if (added[i] == OutputColumn::TotalCheck) c.text = result.checkWord;
+        if (added[i] == OutputColumn::RatioFlag) c.text = m_words[result.flagWord];
+        if (added[i] == OutputColumn::BelowLimitDate) c.text = m_words[result.limitWord];
+        if (added[i] == OutputColumn::TotalCheck) c.text = m_words[result.checkWord];
     }
-    for (const RowResult::BoundCell& b : result.bounds) {
-        RowCells::Cell& c = (*cells)[added[b.added]];
-        c.bound = b.bound;
-        c.upper = b.upper;
+    cells->censored.clear();
+    if (result.extra) {
+        for (const RowExtra::BoundCell& b : result.extra->bounds) {
+            RowCells::Cell& c = (*cells)[added[b.added]];
+            c.bound = b.bound;
+            c.upper = b.upper;
+        }
+        cells->censored = result.extra->censored;
     }
-    cells->censored = result.censored;
-    if (result.mark == kMarkError) cells->error = result.text;
-    else cells->date = result.text;
+    if (result.mark == kMarkError) cells->error = result.Text();
+    else cells->date = result.Text();
 }
 
 Bound CTableModel::CellBound(size_t row, int column) const
 {
     const int added = column - static_cast<int>(m_header.size());
-    if (row >= m_results.size() || added < 0 || added >= AddedCount()) return Bound::Exact;
-    for (const RowResult::BoundCell& b : m_results[row].bounds) {
+    if (row >= m_results.size() || added < 0 || added >= AddedCount() || !m_results[row].extra) return Bound::Exact;
+    for (const RowExtra::BoundCell& b : m_results[row].extra->bounds) {
         if (b.added == static_cast<uint32_t>(added)) return b.bound;
     }
     return Bound::Exact;

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "batch/batch.h"
@@ -35,16 +37,37 @@ struct ColumnRoleChoice {
     tovela::batch::InputColumn role;  // Count: carried through as it is
     char key;                         // the item's key in the menu
 };
-// clang-format off
 inline constexpr ColumnRoleChoice kColumnRoleChoices[] = {
-    {"試料", tovela::batch::InputColumn::Sample, 'S'},    {"測定日", tovela::batch::InputColumn::MeasurementDate, 'M'},
-    {"総量", tovela::batch::InputColumn::TotalBq, 'T'},   {"137Cs", tovela::batch::InputColumn::Cs137Bq, '7'},
-    {"134Cs", tovela::batch::InputColumn::Cs134Bq, '4'},  {"不確かさ", tovela::batch::InputColumn::UTotalBq, 'U'},
+    {"試料", tovela::batch::InputColumn::Sample, 'S'},     {"測定日", tovela::batch::InputColumn::MeasurementDate, 'M'},
+    {"総量", tovela::batch::InputColumn::TotalBq, 'T'},    {"137Cs", tovela::batch::InputColumn::Cs137Bq, '7'},
+    {"134Cs", tovela::batch::InputColumn::Cs134Bq, '4'},   {"不確かさ", tovela::batch::InputColumn::UTotalBq, 'U'},
     {"計算日", tovela::batch::InputColumn::CalcDate, 'C'}, {"そのまま", tovela::batch::InputColumn::Count, 'N'},
 };
-// clang-format on
 
 struct ColumnSortKeys;
+
+// Leaves a vector's new numbers unset when whoever grows it writes them all.
+template <class T>
+struct DefaultInitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    DefaultInitAllocator() = default;
+    template <class U>
+    DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept
+    {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 class CTableModel : public QAbstractTableModel {
 public:
@@ -130,17 +153,12 @@ public:
 private:
     // The columns tovela-batch can add, each with its bit in a row's mask.
     static constexpr size_t kMaxAddedColumns = static_cast<size_t>(tovela::batch::OutputColumn::Count);
-    // One row's computed cells: the numbers live in m_values.
-    struct RowResult {
-        std::bitset<kMaxAddedColumns> filled;  // bit i: added column i has a cell
-        Mark mark = kMarkNone;
-        std::string_view flagWord;   // ratio_flag's word
-        std::string_view limitWord;  // below_limit_date's word when not a date
-        std::string_view checkWord;  // total_check's word
-        std::string text;            // the error message, or the limit date
-        std::string censored;        // the censored cell (--nd-as)
-        // The cells known only as bounds (a value below a detection limit
-        // went in): few rows have any.
+    static_assert(kMaxAddedColumns <= 64, "a row's mask is built in one 64-bit word");
+    // What few rows have: an error or a limit date, a censored cell, cells
+    // known only as bounds (a value below a detection limit went in).
+    struct RowExtra {
+        std::string text;      // the error message, or the limit date
+        std::string censored;  // the censored cell (--nd-as)
         struct BoundCell {
             uint32_t added;
             tovela::batch::Bound bound;
@@ -148,6 +166,22 @@ private:
         };
         std::vector<BoundCell> bounds;
     };
+    // One row's computed cells: the numbers live in m_values, the words are
+    // indexes into m_words (0: none). Small, as a table has many rows.
+    struct RowResult {
+        std::bitset<kMaxAddedColumns> filled;  // bit i: added column i has a cell
+        Mark mark = kMarkNone;
+        uint8_t flagWord = 0;             // ratio_flag's word
+        uint8_t limitWord = 0;            // below_limit_date's word when not a date
+        uint8_t checkWord = 0;            // total_check's word
+        std::unique_ptr<RowExtra> extra;  // null for most rows
+        const std::string& Text() const { return extra ? extra->text : kNoText; }
+    };
+    static const std::string kNoText;
+    // The index of a word of the library's in m_words, added when new.
+    uint8_t WordIndex(std::string_view word);
+    // The row's extra part, made when it needs one.
+    static RowExtra& Extra(RowResult* result);
 
     // Reads the header with the options; every row computed anew.
     void Recompute();
@@ -173,7 +207,13 @@ private:
     std::optional<tovela::batch::BatchTable> m_table;  // set while rows can be computed
     tovela::batch::DecayCache m_cache;
     std::vector<RowResult> m_results;
-    std::vector<double> m_values;  // row * AddedCount() + added column
+    // row * AddedCount() + added column; every slot written by ComputeRow,
+    // so none is zeroed first.
+    std::vector<double, DefaultInitAllocator<double>> m_values;
+    // The words computed cells hold (constants of the library); 0 is "".
+    std::vector<std::string_view> m_words{std::string_view()};
+    // The added columns whose cells are words: by index, and which word.
+    std::vector<std::pair<uint32_t, tovela::batch::OutputColumn>> m_wordCells;
     std::string m_tableError;
     int64_t m_errorRows = 0;
     int64_t m_disagreeRows = 0;

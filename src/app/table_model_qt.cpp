@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QStyle>
 #include <algorithm>
+#include <iterator>
 
 #include "app/table_sort.h"
 #include "platform/ui/qt_text.h"
@@ -76,13 +77,13 @@ QVariant CTableModel::data(const QModelIndex& index, int role) const
         if (!input) {
             if (const char* words = BoundWords(CellBound(row, column))) return QString::fromUtf8(words);
         }
-        if (mark == kMarkError) return ToQ("エラー: " + m_results[row].text);
+        if (mark == kMarkError) return ToQ("エラー: " + m_results[row].Text());
         if (mark == kMarkDisagree) {
             // Either check may be the one that disagrees; each is said.
             const auto disagree = [](std::string_view w) { return w == "disagree" || w == "不一致"; };
             QString why;
-            if (disagree(m_results[row].flagWord)) why = QStringLiteral("比率が不一致");
-            if (disagree(m_results[row].checkWord)) {
+            if (disagree(m_words[m_results[row].flagWord])) why = QStringLiteral("比率が不一致");
+            if (disagree(m_words[m_results[row].checkWord])) {
                 if (!why.isEmpty()) why += QStringLiteral("、");
                 why += QStringLiteral("合計が 137Cs と 134Cs の和と不一致");
             }
@@ -138,7 +139,9 @@ bool CTableModel::insertRows(int row, int count, const QModelIndex& parent)
     const size_t at = static_cast<size_t>(row);
     m_cells.insert(m_cells.begin() + static_cast<ptrdiff_t>(at), static_cast<size_t>(count),
                    std::vector<std::string>(m_header.size()));
-    m_results.insert(m_results.begin() + static_cast<ptrdiff_t>(at), static_cast<size_t>(count), RowResult{});
+    std::vector<RowResult> fresh(static_cast<size_t>(count));
+    m_results.insert(m_results.begin() + static_cast<ptrdiff_t>(at), std::make_move_iterator(fresh.begin()),
+                     std::make_move_iterator(fresh.end()));
     m_readVerdicts.insert(m_readVerdicts.begin() + static_cast<ptrdiff_t>(at), static_cast<size_t>(count), nullptr);
     const size_t n = static_cast<size_t>(AddedCount());
     m_values.insert(m_values.begin() + static_cast<ptrdiff_t>(at * n), static_cast<size_t>(count) * n, 0.0);

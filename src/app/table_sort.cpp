@@ -7,7 +7,6 @@
 #include "app/table_model.h"
 #include "batch/cell_text.h"
 #include "batch/columns.h"
-#include "platform/ui/qt_text.h"
 
 using namespace tovela::batch;
 
@@ -71,23 +70,27 @@ void CTableModel::ReadSortKeys(int column, ColumnSortKeys* out) const
             }
             continue;
         }
-        text = input ? m_cells[r][c] : CellText(r, column);
-        if (text.find_first_not_of(" \t") == std::string::npos) continue;
+        if (!input) text = CellText(r, column);
+        const std::string_view cell = input ? std::string_view(m_cells[r][c]) : std::string_view(text);
+        if (cell.find_first_not_of(" \t") == std::string_view::npos) continue;
         DateFields date{};
         double number = 0;
         key.rank = CellSortKey::kValue;
-        if (kind != ColumnKind::Text && ParseDate(text, &date)) {
-            key.number = DateKey(date);
-        } else if (kind == ColumnKind::Number && ParseNumber(text, &number) == NumberText::Ok) {
+        // No text is both a number and a date, so a number column asks for
+        // its numbers first: a refused date costs its refusal's words.
+        if (kind == ColumnKind::Number && ParseNumber(cell, &number) == NumberText::Ok) {
             key.number = number;
+        } else if (kind != ColumnKind::Text && ParseDate(cell, &date)) {
+            key.number = DateKey(date);
         } else if (kind != ColumnKind::Text) {
             key.rank = CellSortKey::kError;  // not what the column holds
-        } else if (ParseDate(text, &date)) {
+        } else if (ParseDate(cell, &date)) {
             key.number = DateKey(date);  // a limit date among the limit's words
         } else {
             key.text = true;
             key.collated = static_cast<int32_t>(out->collated.size());
-            out->collated.push_back(collator.sortKey(ToQ(text)));
+            out->collated.push_back(
+                collator.sortKey(QString::fromUtf8(cell.data(), static_cast<qsizetype>(cell.size()))));
         }
     }
 }

@@ -154,6 +154,40 @@ TEST_F(TableWindowTest, EditingACellRecomputesItsRowAndMarksErrors)
     EXPECT_EQ(m.Rows(), 2u);
 }
 
+TEST_F(TableWindowTest, ARowsBoundsErrorAndWordsFollowItWhenRowsComeAndGoBeforeIt)
+{
+    CTableWindow& w = OpenTable();
+    Paste(w, "試料\t測定日\t137Cs量\t134Cs量\nA\t2011-06-01\t100\t80\nB\t2011-06-01\t<10\t5\n"
+             "C\t2011-13-01\t5\t5\nD\t2011-06-01\t100\t10\n");
+    CTableModel& m = w.Model();
+    const int columns = m.columnCount();
+    const int total = Column(w, "計算日の総セシウム量");
+    ASSERT_GE(total, 0);
+    // Each row as the view shows it: texts, bounds, marks and the words read out.
+    const auto shown = [&](size_t row) {
+        std::string s;
+        for (int c = 0; c < columns; ++c)
+            s += m.CellText(row, c) + "|" + std::to_string(int(m.CellBound(row, c))) + "|";
+        const QModelIndex first = m.index(static_cast<int>(row), 0);
+        return s + std::to_string(m.RowMark(row)) + m.data(first, Qt::ToolTipRole).toString().toStdString();
+    };
+    std::vector<std::string> before;
+    for (size_t r = 0; r < m.Rows(); ++r) before.push_back(shown(r));
+    ASSERT_NE(m.CellBound(1, total), tovela::batch::Bound::Exact);
+    ASSERT_EQ(m.RowMark(2), CTableModel::kMarkError);
+    ASSERT_EQ(m.RowMark(3), CTableModel::kMarkDisagree);
+
+    ASSERT_TRUE(m.insertRows(1, 2));
+    EXPECT_EQ(shown(0), before[0]);
+    for (size_t r = 1; r < before.size(); ++r) EXPECT_EQ(shown(r + 2), before[r]) << "row " << r;
+    ASSERT_TRUE(m.removeRows(0, 3));
+    for (size_t r = 1; r < before.size(); ++r) EXPECT_EQ(shown(r - 1), before[r]) << "row " << r;
+    // An edit computes the row anew: its bound is gone with the censored value.
+    ASSERT_TRUE(m.setData(m.index(0, 2), QStringLiteral("10"), Qt::EditRole));
+    EXPECT_EQ(m.CellBound(0, total), tovela::batch::Bound::Exact);
+    EXPECT_EQ(shown(1), before[2]);
+}
+
 TEST_F(TableWindowTest, DisagreeingRowsAreMarked)
 {
     CTableWindow& w = OpenTable();
