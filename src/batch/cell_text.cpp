@@ -182,7 +182,8 @@ CellRefusal OutsideEra(const Era& era)
 }
 
 // A date of a Japanese era; false with `why` when the text names an era
-// but is no date of it.
+// but is no date of it (left empty when it names none: most texts that reach
+// here are no date at all, and need no words unless someone asks).
 bool ParseEraDate(std::string_view s, DateFields* date, CellRefusal* why)
 {
     const Era* era = nullptr;
@@ -197,8 +198,8 @@ bool ParseEraDate(std::string_view s, DateFields* date, CellRefusal* why)
         }
         if (era) break;
     }
-    *why = NotADateRefusal();
     if (!era) return false;
+    *why = NotADateRefusal();
     SkipBlanks(s, &pos);
     int year = 0;
     if (Take(s, &pos, "元")) year = 1;
@@ -251,7 +252,7 @@ bool ParseYearMarkDate(std::string_view s, DateFields* date)
     if (ParseNumericDate(text, date) || ParseYearMarkDate(text, date)) return true;
     CellRefusal refusal;
     if (ParseEraDate(text, date, &refusal)) return true;
-    if (why) *why = std::move(refusal);
+    if (why) *why = refusal.english.empty() ? NotADateRefusal() : std::move(refusal);
     return false;
 }
 

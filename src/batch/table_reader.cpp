@@ -1,5 +1,7 @@
 #include "batch/table_reader.h"
 
+#include <algorithm>
+
 #include "calc/text_rules.h"
 #include "platform/system/system.h"
 
@@ -173,6 +175,12 @@ bool ReadTableRecords(std::string_view bytes, char delimiter, TableRecords* tabl
     *table = TableRecords{};
     TableReader reader(bytes, std::nullopt, delimiter);
     if (!reader.Start(stop)) return false;
+    // One row a line as a rule: room made once, not grown by doubling
+    // through a large paste (blank lines, which make no row, bounded).
+    const size_t lines =
+        std::min(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1, size_t{1} << 20);
+    table->records.reserve(lines);
+    table->verdicts.reserve(lines);
     TableRecord record;
     while (reader.Next(&record)) {
         table->records.emplace_back(record.fields.begin(), record.fields.end());
