@@ -2,6 +2,7 @@
 // text into the table model, every row computed, beside a floor that parses,
 // computes and keeps the same numbers.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <charconv>
 #include <cstdio>
@@ -229,6 +230,13 @@ BENCHMARK(BM_TableCopy_baseline)->Name("table_copy/baseline")->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
+    // Each side frees its 100,000 rows between iterations. glibc gives large
+    // blocks back to the system, or keeps them, by thresholds it raises only
+    // once a large block was freed: which side ran first then decided which
+    // one paid fresh pages on every iteration (a third of the paste's time).
+    // Fixed, both sides reuse their memory from the second iteration on.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     DescribeFloor("table/baseline splits the pasted text into rows of cell texts and keeps them, parses the date "
                   "and the number, computes each distinct day's decay powers once, applies the model and keeps "
                   "its twelve numbers per row; nothing checked, nothing formatted");
