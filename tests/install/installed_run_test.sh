@@ -6,7 +6,8 @@
 set -euo pipefail
 build=$1
 root=$(mktemp -d)
-trap 'chmod -R u+w "$root"; rm -rf "$root"' EXIT
+xvfb=
+trap '[ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null; chmod -R u+w "$root"; rm -rf "$root"' EXIT
 prefix=$root/prefix
 cmake --install "$build" --prefix "$prefix" > /dev/null
 
@@ -36,9 +37,19 @@ fi
 cp "$(dirname "$0")/session.sh" "$root/session.sh"
 chmod a+rx "$root/session.sh"
 
-# A session's own runtime folder, as a desktop login provides one.
+# A display of its own: Xvfb takes a free number itself (-displayfd), where
+# picking one by its lock file raced with the other tests' displays. Open to
+# the user the session runs as (-ac).
+Xvfb -displayfd 3 -nolisten tcp -ac -screen 0 1024x768x24 3> "$root/display" 2> "$root/xvfb.log" &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$root/display" ] && break; sleep 0.1; done
+[ -s "$root/display" ] || { cat "$root/xvfb.log"; echo "Xvfb did not start"; exit 1; }
+display=:$(head -n 1 "$root/display")
+
+# A session's own runtime folder and bus, as a desktop login provides them
+# (without a bus, D-Bus would autolaunch one through the display).
 env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$runtime" LANG=C.UTF-8 \
-  "${run_as[@]}" xvfb-run -a -s "-screen 0 1024x768x24" "$root/session.sh" "$prefix/bin/tovela"
+  DISPLAY="$display" "${run_as[@]}" dbus-run-session -- bash "$root/session.sh" "$prefix/bin/tovela"
 
 pref=$home/.config/tovela/tovela.pref
 [ -f "$pref" ] || { echo "no settings in the per-user folder"; exit 1; }
